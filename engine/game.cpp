@@ -1,0 +1,136 @@
+#include "engine/game.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "engine/clock.h"
+#include "engine/console.h"
+#include "engine/draw.h"
+#include "engine/fatal.h"
+#include "engine/pacing.h"
+
+namespace {
+
+// SDL falls back to these drivers when it finds no display, and the game would then run with no
+// window and no way to quit but a signal.
+bool IsHeadlessDriver(const char* driver) {
+    return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+void RefuseHeadlessFallback() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    // SDL_GetHint also answers from the SDL_VIDEODRIVER environment variable: a driver asked for
+    // by name is honoured.
+    if (IsHeadlessDriver(driver) && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+        ExitWithMessage(std::string("no display available (SDL fell back to its '") + driver + "' video driver)");
+    }
+}
+
+}  // namespace
+
+void Game::Start() {
+    CreateWindow();
+    std::thread renderThread([this] { loopRender(); });
+    loopTick();
+    renderThread.join();
+}
+
+void Game::CreateWindow() {
+    // Interrupt, hang-up and termination signals keep their default action instead of becoming
+    // quit events; the override priority wins over SDL_NO_SIGNAL_HANDLERS in the environment.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    // Without a GPU, SDL's default routes the window surface through software OpenGL, which costs
+    // several milliseconds per frame; writing to the X server directly costs a fraction of one.
+    // Normal priority leaves the user's environment the last word.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+    if (SDL_Init(SDL_INIT_EVERYTHING) != 0) ExitWithSdlError("SDL_Init failed");
+    RefuseHeadlessFallback();
+
+    const std::string title = WindowTitle.empty() ? "Pravik Alpha" : WindowTitle;
+    int32_t width = static_cast<int32_t>(WindowWidth);
+    int32_t height = static_cast<int32_t>(WindowHeight);
+    if (width == 0) width = 800;
+    if (height == 0) height = 600;
+
+    Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                              SDL_WINDOW_SHOWN);
+    if (Window == nullptr) ExitWithSdlError("SDL_CreateWindow failed");
+}
+
+void Game::Tick() {
+    const std::lock_guard lock(WorldLock);
+    World->Tick(*this);
+    const EntityList entities = World->GetEntities();
+    for (const auto& entity : entities) entity->Tick(*World);
+}
+
+void Game::Render() {
+    SDL_Surface* surface = SDL_GetWindowSurface(Window);
+    if (surface == nullptr) ExitWithSdlErrorAfterCleanUp("SDL_GetWindowSurface failed", Window);
+    SDL_FillRect(surface, nullptr, 0);
+    {
+        const std::lock_guard lock(WorldLock);
+        DrawEntities(surface, *World);
+    }
+    SDL_UpdateWindowSurface(Window);
+}
+
+void Game::HandleEvent(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) {
+        Print("Quit\n");
+        Quit = true;
+        return;
+    }
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
+
+    // Press and release are told apart by the key state alone. SDL repeats key-down events while
+    // a key is held; only the first one after a release counts as a press.
+    const int64_t code = event.key.keysym.sym;
+    const std::lock_guard lock(WorldLock);
+    if (event.key.state != SDL_PRESSED) {
+        World->MarkKeyUp(code);
+        return;
+    }
+    const bool wasKeyPressed = World->IsKeyDown(code);
+    World->MarkKeyDown(code);
+    if (wasKeyPressed) return;
+    World->KeyPressed(code);
+    // Fetched only now: KeyPressed may have replaced the whole list.
+    const EntityList entities = World->GetEntities();
+    for (const auto& entity : entities) entity->KeyPressed(code);
+}
+
+void Game::loopTick() {
+    while (!Quit) {
+        const int64_t last_tick = MonotonicMillis();
+        Tick();
+        ++Ticks;
+        const int64_t current_tick = MonotonicMillis();
+        const int64_t next_tick_ms = PauseAfterPass(current_tick - last_tick);
+        if (next_tick_ms > 0) SleepMillis(next_tick_ms);
+    }
+}
+
+void Game::loopRender() {
+    SDL_Window* const window = Window;
+    while (!Quit) {
+        const uint64_t last_sdl_tick = SDL_GetTicks64();
+        drainEvents();
+        Render();
+        ++Renders;
+        const uint64_t current_sdl_tick = SDL_GetTicks64();
+        const int64_t next_frame_ms = PauseAfterPass(static_cast<int64_t>(current_sdl_tick - last_sdl_tick));
+        if (next_frame_ms > 0) SDL_Delay(static_cast<uint32_t>(next_frame_ms));
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+void Game::drainEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) HandleEvent(event);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/contracts.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+// The frame: owns the window and runs the tick loop (on the thread that calls Start) and the
+// render loop (on a thread of its own). The caller fills in the window settings and the world,
+// keeps the record alive until Start returns, and never touches it while Start runs.
+class Game {
+public:
+    // Opens the window, starts the render thread, runs the tick loop on this thread and returns
+    // once the game has quit and the render thread has shut SDL down. Call once, on the main thread.
+    void Start();
+    // Initialises SDL and opens the window; a failure ends the process with status 2.
+    void CreateWindow();
+    // One simulation step: the world's Tick, then every entity's Tick. Takes the world lock.
+    void Tick();
+    // Draws and presents one frame; the world lock is held only for the entity pass.
+    void Render();
+    // Handles one SDL event: a quit event sets Quit, a key event updates the world under the lock.
+    void HandleEvent(const SDL_Event& event);
+
+    int64_t WindowWidth = 0;   // pixels; 0 selects 800
+    int64_t WindowHeight = 0;  // pixels; 0 selects 600
+    std::string WindowTitle;   // UTF-8; empty selects "Pravik Alpha"
+    SDL_Window* Window = nullptr;
+    std::shared_ptr<::World> World;
+    std::atomic<bool> Quit = false;
+    std::string Test;
+    int64_t Ticks = 0;    // completed ticks; tick thread only
+    int64_t Renders = 0;  // completed frames; render thread only
+
+    // Makes a whole tick, the handling of one key event and the entity pass of a frame mutually
+    // exclusive. Never held while sleeping, polling events or presenting.
+    std::mutex WorldLock;
+
+private:
+    void loopTick();
+    void loopRender();
+    void drainEvents();
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+
+#include "engine/engine.h"
+
+class Chaser;
+class Player;
+class Point;
+
+// The game's world: the entity list, the key-held set, the pause and death flags and the three
+// entities the rules reach by name. Plain single-threaded code: the frame's lock guards it.
+class ZarvexWorld final : public World {
+public:
+    EntityList& GetEntities() override;
+    bool IsKeyDown(int64_t code) const override;
+    // Return starts, unpauses and restarts a dead run; Escape toggles the pause.
+    void KeyPressed(int64_t code) override;
+    void MarkKeyDown(int64_t code) override;
+    void MarkKeyUp(int64_t code) override;
+    void Tick(Game& game) override;
+
+    // Ends the run and prints the final score. Called by whatever touched the player.
+    void Died();
+    // Replaces the cast with a fresh one and drops every enemy. Keys held stay held.
+    void Restart();
+
+    EntityList Entities;
+    std::unordered_set<int64_t> KeysDown;
+    std::shared_ptr<::Player> Player;  // first in Entities
+    std::shared_ptr<::Point> Point;    // third in Entities
+    std::shared_ptr<::Chaser> Chaser;  // second in Entities
+    bool IsPaused = false;
+    bool IsDied = false;
+};
+
+// A paused, living world with a fresh cast and no keys held.
+std::shared_ptr<ZarvexWorld> NewZarvexWorld();
+
+// The game only ever hands its entities a ZarvexWorld. Debug builds check that; release builds
+// pay nothing for it.
+ZarvexWorld& ZarvexWorldOf(World& world);
