@@ -119,7 +119,7 @@ void Game::loopRender() {
     SDL_Window* const window = Window;
     while (!Quit) {
         const uint64_t last_sdl_tick = SDL_GetTicks64();
-        drainEvents();
+        DrainEvents();
         Render();
         ++Renders;
         const uint64_t current_sdl_tick = SDL_GetTicks64();
@@ -130,7 +130,7 @@ void Game::loopRender() {
     SDL_Quit();
 }
 
-void Game::drainEvents() {
+void Game::DrainEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) HandleEvent(event);
 }

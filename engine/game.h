@@ -25,6 +25,8 @@ public:
     void Tick();
     // Draws and presents one frame; the world lock is held only for the entity pass.
     void Render();
+    // Handles every queued SDL event in queue order, a quit event included. Render thread.
+    void DrainEvents();
     // Handles one SDL event: a quit event sets Quit, a key event updates the world under the lock.
     void HandleEvent(const SDL_Event& event);
 
@@ -45,5 +47,4 @@ public:
 private:
     void loopTick();
     void loopRender();
-    void drainEvents();
 };
