@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and plays.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh -DZARVEX_BUILD_TESTS=OFF
+exec build/bin/zarvex

@@ -1,0 +1,102 @@
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "tests/e2e/game_window.h"
+
+namespace {
+
+bool ShowsTheDisc(const Image& image) { return image.At(0, 0) == kBlue && !BoundsOf(image, kGreen).Empty(); }
+
+TEST_F(GameWindowTest, OpensWithTheCastOnBlackAndQuitsWhenClosed) {
+    Launch();
+    EXPECT_EQ(x.Title(window), "Zarvex");
+    EXPECT_EQ(x.Size(window), std::make_pair(1280, 720));
+
+    const Image image = x.CaptureUntil(window, ShowsTheDisc, Deadline::In(5s));
+    const Bounds player = BoundsOf(image, kBlue);
+    EXPECT_EQ(player.left, 0);
+    EXPECT_EQ(player.top, 0);
+    EXPECT_EQ(player.right, 19);
+    EXPECT_EQ(player.bottom, 19);
+    EXPECT_EQ(player.count, 400);
+    const Bounds chaser = BoundsOf(image, kOrange);
+    EXPECT_EQ(chaser.left, 1260);
+    EXPECT_EQ(chaser.top, 700);
+    EXPECT_EQ(chaser.right, 1279);
+    EXPECT_EQ(chaser.bottom, 719);
+    EXPECT_EQ(chaser.count, 400);
+    // A 40 by 40 disc: its top row is empty, so it spans 40 columns and 39 rows of its box.
+    const Bounds disc = BoundsOf(image, kGreen);
+    EXPECT_EQ(disc.right - disc.left, 39);
+    EXPECT_EQ(disc.bottom - disc.top, 38);
+    EXPECT_GE(disc.left, 0);
+    EXPECT_LE(disc.left, 1239);
+    EXPECT_GE(disc.top - 1, 0);
+    EXPECT_LE(disc.top - 1, 679);
+    EXPECT_EQ(player.count + chaser.count + disc.count + BoundsOf(image, kBlack).count, 1280 * 720)
+        << "pixels other than the cast are not black";
+
+    x.Tap("Return");
+    x.Tap("Escape");
+    CloseAndExpectQuit();
+    EXPECT_EQ(game->Output(), "Press RETURN to start\nQuit\n");
+}
+
+TEST_F(GameWindowTest, CloseRightAtTheFirstMapIsNotLost) {
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        game.emplace(server.Display());
+        window = x.WaitForWindow("Zarvex", Deadline::In(10s));
+        ASSERT_NE(window, 0u) << game->Errors();
+        CloseAndExpectQuit();
+        game.reset();
+        // The closed window must be gone before the next run looks for one.
+        const Deadline gone = Deadline::In(5s);
+        while (x.WaitForWindow("Zarvex", Deadline::In(0ms)) != 0 && !gone.Passed()) SleepFor(10ms);
+    }
+}
+
+TEST_F(GameWindowTest, SignalsEndItByTheirDefaultActionWithoutQuit) {
+    const struct {
+        int signal;
+        std::optional<std::string> sdlSignalHandlers;
+    } cases[] = {{SIGINT, std::nullopt}, {SIGTERM, std::nullopt}, {SIGHUP, std::nullopt},
+                 {SIGINT, "0"},          {SIGTERM, "0"},          {SIGHUP, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.sdlSignalHandlers ? " with SDL_NO_SIGNAL_HANDLERS=0" : ""));
+        Launch({{"SDL_NO_SIGNAL_HANDLERS", c.sdlSignalHandlers}});
+        x.Tap("Return");
+        SleepFor(100ms);
+        game->Signal(c.signal);
+        const auto status = game->WaitForExit(Deadline::In(5s));
+        ASSERT_TRUE(status) << "still running after the signal";
+        EXPECT_TRUE(WIFSIGNALED(*status)) << "wait status " << *status;
+        EXPECT_EQ(WTERMSIG(*status), c.signal);
+        EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
+        game.reset();
+    }
+}
+
+TEST(GameFailureTest, WithoutAUsableDisplayItExitsWithStatus2) {
+    const XServer server;
+    const struct {
+        const char* name;
+        std::string display;
+        Environment changes;
+        const char* stderrText;
+    } cases[] = {
+        {"unknown video driver", server.Display(), {{"SDL_VIDEODRIVER", "nonexistent"}}, "SDL_Init failed"},
+        {"no DISPLAY", "", {{"DISPLAY", std::nullopt}}, "no display available"},
+        {"unreachable display", ":999", {}, "no display available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameProcess game(c.display, c.changes);
+        const auto status = game.WaitForExit(Deadline::In(10s));
+        ASSERT_TRUE(status) << "still running; stdout: " << game.Output();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "wait status " << *status;
+        EXPECT_NE(game.Errors().find(c.stderrText), std::string::npos) << game.Errors();
+    }
+}
+
+}  // namespace
