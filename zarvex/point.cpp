@@ -1,18 +1,37 @@
 #include "zarvex/point.h"
 
+#include <cinttypes>
+
+#include "zarvex/enemy.h"
+#include "zarvex/player.h"
 #include "zarvex/playfield.h"
+#include "zarvex/world.h"
 
 std::shared_ptr<Point> NewPoint() {
     auto point = std::make_shared<Point>();
     point->Width = 40;
     point->Height = 40;
-    point->X = RandomBelow(kFieldWidth - point->Width);
-    point->Y = RandomBelow(kFieldHeight - point->Height);
+    point->Punch();
     point->Color = {0, 247, 124, 255};
     point->Shape = "circle";
     return point;
 }
 
-void Point::Tick(World& /*world*/) {}
+// The point scores on every tick, paused or not, before or after a death: it is the only entity
+// that does not stand still then.
+void Point::Tick(World& world) {
+    ZarvexWorld& zarvex = ZarvexWorldOf(world);
+    ::Player& player = *zarvex.Player;
+    if (!AabbEntity(player)) return;
 
-void Point::Punch() {}
+    ++player.Points;
+    // Appended behind the pass in progress, which does not reach it: its first tick is the next.
+    zarvex.Entities.push_back(NewEnemy());
+    Punch();
+    Print("Score: %" PRId64 "\n", player.Points);
+}
+
+void Point::Punch() {
+    X = RandomBelow(kFieldWidth - Width);
+    Y = RandomBelow(kFieldHeight - Height);
+}

@@ -10,19 +10,11 @@
 #include "zarvex/player.h"
 #include "zarvex/playfield.h"
 #include "zarvex/point.h"
+#include "tests/zarvex/zarvex_test.h"
 
 namespace {
 
-// Every world here is built with scripted draws, so each test says what the points are placed at.
-class WorldTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SetConsoleSink([this](std::string_view message) { printed += message; });
-    }
-    void TearDown() override { SetConsoleSink(nullptr); }
-
-    std::string printed;
-};
+using WorldTest = ZarvexTest;
 
 TEST_F(WorldTest, NewWorldIsPausedAliveWithTheCastInOrder) {
     ScriptedRandom draws({1239, 679});
@@ -154,9 +146,7 @@ TEST_F(WorldTest, RestartBringsAFreshCastAndKeepsHeldKeys) {
     EXPECT_TRUE(world->IsKeyDown(kKeyS));
 
     world->Died();
-    EXPECT_EQ(printed,
-              "\n### Died. Final score: 2\n\nPress RETURN to restart\n"
-              "\n### Died. Final score: 0\n\nPress RETURN to restart\n");
+    EXPECT_EQ(printed, DeathMessage(2) + DeathMessage(0));
 }
 
 TEST_F(WorldTest, KeyHeldSetIsASetNotACounter) {
