@@ -4,6 +4,7 @@
 #include "zarvex/zarvex.h"
 
 int main() {
+    KeepStandardStreamsOpen();
     // A closed or abandoned standard output must not end the game: a failed write of a message
     // is simply ignored.
     std::signal(SIGPIPE, SIG_IGN);

@@ -1,8 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: unit tests and the end-to-end tests,
-# which start X servers of their own.
+# Installs what is missing, builds and runs every test (unit and end-to-end; the end-to-end
+# tests start X servers of their own) in three builds: plain, under ThreadSanitizer, and under
+# AddressSanitizer with UndefinedBehaviorSanitizer and LeakSanitizer. Name builds to run only
+# those: scripts/test.sh plain thread address
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
-scripts/build.sh -DZARVEX_BUILD_TESTS=ON
-ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+
+suppressions="$PWD/tests/sanitizers"
+run_suite() {
+    local name=$1 sanitize=$2
+    echo "=== $name build ==="
+    cmake -S . -B "build-$name" -DZARVEX_BUILD_TESTS=ON -DZARVEX_SANITIZE="$sanitize"
+    cmake --build "build-$name" --parallel "$(nproc)"
+    ctest --test-dir "build-$name" --output-on-failure --parallel "$(nproc)"
+}
+
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$suppressions/tsan.supp"
+export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 abort_on_error=0"
+export LSAN_OPTIONS="suppressions=$suppressions/asan.supp"
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$suppressions/ubsan.supp"
+
+builds=("$@")
+[[ ${#builds[@]} -eq 0 ]] && builds=(plain thread address)
+for build in "${builds[@]}"; do
+    case "$build" in
+        plain) run_suite plain "" ;;
+        thread) run_suite thread thread ;;
+        address) run_suite address "address,undefined" ;;
+        *) echo "unknown build '$build': use plain, thread or address" >&2; exit 2 ;;
+    esac
+done

@@ -11,6 +11,12 @@ using namespace std::chrono_literals;
 // A private X server, a client of the test's own and the game running in it.
 class GameWindowTest : public ::testing::Test {
 protected:
+    void TearDown() override {
+        if (game) {
+            EXPECT_FALSE(HasSanitizerReport(game->Errors())) << game->Errors();
+        }
+    }
+
     // Starts the game and waits for its prompt and its window, which then has the keyboard focus.
     void Launch(const Environment& changes = {}) {
         game.emplace(server.Display(), changes);
@@ -20,12 +26,18 @@ protected:
         x.Focus(window);
     }
 
-    // Closes the window like a window manager and expects "Quit" and exit status 0.
-    void CloseAndExpectQuit() {
+    // Closes the window like a window manager and expects exit status 0.
+    void CloseAndExpectExit() {
         x.Close(window);
         const auto status = game->WaitForExit(Deadline::In(10s));
         ASSERT_TRUE(status) << "still running after the close";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << "wait status " << *status << "; stderr: " << game->Errors();
+    }
+
+    // The same, with "Quit" as the last thing printed.
+    void CloseAndExpectQuit() {
+        CloseAndExpectExit();
         EXPECT_TRUE(game->Output().ends_with("Quit\n")) << game->Output();
     }
 

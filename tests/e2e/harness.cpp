@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -99,7 +100,7 @@ std::string GameBinary() {
     return chosen != nullptr && *chosen != '\0' ? chosen : ZARVEX_BUILT_BINARY;
 }
 
-GameProcess::GameProcess(const std::string& display, const Environment& changes) {
+GameProcess::GameProcess(const std::string& display, const Environment& changes, Stdout stdoutMode) {
     int outputEnds[2];
     int errorEnds[2];
     Check(pipe(outputEnds) == 0 && pipe(errorEnds) == 0, "pipe");
@@ -114,6 +115,7 @@ GameProcess::GameProcess(const std::string& display, const Environment& changes)
         close(errorEnds[0]);
         close(outputEnds[1]);
         close(errorEnds[1]);
+        if (stdoutMode == Stdout::Closed) close(STDOUT_FILENO);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zarvex-test-bus", 1);
@@ -174,6 +176,32 @@ std::optional<int> GameProcess::WaitForExit(Deadline deadline) {
 }
 
 void GameProcess::Signal(int signal) const { kill(pid, signal); }
+
+void GameProcess::AbandonOutput() {
+    Pump(std::chrono::milliseconds(0));
+    close(outputPipe);
+    outputPipe = open("/dev/null", O_RDONLY);
+}
+
+long GameProcess::ResidentKiB() const {
+    FILE* status = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (status == nullptr) return -1;
+    char line[256];
+    long kib = -1;
+    while (fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+    }
+    fclose(status);
+    return kib;
+}
+
+bool HasSanitizerReport(const std::string& errors) {
+    for (const char* marker : {"WARNING: ThreadSanitizer", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                               "runtime error:", "SUMMARY: UndefinedBehaviorSanitizer"}) {
+        if (errors.find(marker) != std::string::npos) return true;
+    }
+    return false;
+}
 
 const std::string& GameProcess::Output() {
     Pump(std::chrono::milliseconds(0));

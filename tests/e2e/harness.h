@@ -49,7 +49,9 @@ std::string GameBinary();
 // action for every signal the game should die of.
 class GameProcess {
 public:
-    GameProcess(const std::string& display, const Environment& changes = {});
+    enum class Stdout { Captured, Closed };
+    // With Stdout::Closed the game starts with its standard output closed.
+    GameProcess(const std::string& display, const Environment& changes = {}, Stdout stdoutMode = Stdout::Captured);
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
@@ -59,6 +61,10 @@ public:
     // Waits for the process to end and gives its wait status, or nothing at the deadline.
     std::optional<int> WaitForExit(Deadline deadline);
     void Signal(int signal) const;
+    // Closes the reading end of the game's standard output, as a reader that went away does.
+    void AbandonOutput();
+    // Resident set size in KiB, from /proc.
+    long ResidentKiB() const;
     pid_t Pid() const { return pid; }
     bool Running() const { return !status; }
 
@@ -75,6 +81,10 @@ private:
     std::string errors;
     std::optional<int> status;
 };
+
+// Whether `errors` holds a report of ThreadSanitizer, AddressSanitizer, LeakSanitizer or
+// UndefinedBehaviorSanitizer.
+bool HasSanitizerReport(const std::string& errors);
 
 struct Rgb {
     uint8_t r, g, b;

@@ -49,6 +49,7 @@ TEST_F(GameWindowTest, CloseRightAtTheFirstMapIsNotLost) {
         window = x.WaitForWindow("Zarvex", Deadline::In(10s));
         ASSERT_NE(window, 0u) << game->Errors();
         CloseAndExpectQuit();
+        EXPECT_FALSE(HasSanitizerReport(game->Errors())) << game->Errors();
         game.reset();
         // The closed window must be gone before the next run looks for one.
         const Deadline gone = Deadline::In(5s);
@@ -73,6 +74,7 @@ TEST_F(GameWindowTest, SignalsEndItByTheirDefaultActionWithoutQuit) {
         EXPECT_TRUE(WIFSIGNALED(*status)) << "wait status " << *status;
         EXPECT_EQ(WTERMSIG(*status), c.signal);
         EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
+        EXPECT_FALSE(HasSanitizerReport(game->Errors())) << game->Errors();
         game.reset();
     }
 }
@@ -96,6 +98,7 @@ TEST(GameFailureTest, WithoutAUsableDisplayItExitsWithStatus2) {
         ASSERT_TRUE(status) << "still running; stdout: " << game.Output();
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "wait status " << *status;
         EXPECT_NE(game.Errors().find(c.stderrText), std::string::npos) << game.Errors();
+        EXPECT_FALSE(HasSanitizerReport(game.Errors())) << game.Errors();
     }
 }
 
