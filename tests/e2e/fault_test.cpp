@@ -26,11 +26,12 @@ TEST_F(FaultTest, CloseDuringThePause) {
 TEST_F(FaultTest, KeysFasterThanOneFrameAreAllHandled) {
     Launch();
     // Presses far faster than the 16 ms frame, so that each drain finds many events queued. SDL
-    // may fold a release and a press of one key with the same time into an auto-repeat, so three
-    // Escape presses toggle the pause once or three times: either way the game runs.
+    // folds some of a key's release-press pairs with the same time into auto-repeats, so how many
+    // presses the game sees varies; Return, which only unpauses a living run, is the same once or
+    // many times.
     for (int i = 0; i < 3; ++i) {
-        x.Press("Escape");
-        x.Release("Escape");
+        x.Press("Return");
+        x.Release("Return");
     }
     for (int i = 0; i < 20; ++i) {
         for (const char* key : {"w", "a", "s", "d", "x"}) {

@@ -1,0 +1,205 @@
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "tests/e2e/game_window.h"
+
+namespace {
+
+// Plays random keys with a fixed seed: steering keys most often, Return and Escape, and keys the
+// game ignores; mostly quick taps, often faster than a frame, and now and then a hold long
+// enough for the X server to auto-repeat it.
+class RandomKeys {
+public:
+    RandomKeys(XClient& x, uint32_t seed) : x(x), random(seed) {}
+
+    // Sends key events for `duration`, calling `every` about every `period` in between.
+    // Gives the number of events sent.
+    template <typename Callback>
+    int PlayFor(std::chrono::milliseconds duration, std::chrono::milliseconds period, Callback every) {
+        const Deadline end = Deadline::In(duration);
+        Deadline nextCall = Deadline::In(period);
+        int events = 0;
+        while (!end.Passed()) {
+            const std::string key = PickKey();
+            x.Press(key);
+            SleepFor(std::chrono::milliseconds(Chance(200) ? Between(600, 1200) : Between(0, 6)));
+            x.Release(key);
+            events += 2;
+            SleepFor(std::chrono::milliseconds(Between(0, 6)));
+            if (nextCall.Passed()) {
+                every();
+                nextCall = Deadline::In(period);
+            }
+        }
+        return events;
+    }
+
+private:
+    std::string PickKey() {
+        static const char* const keys[] = {"w",  "a",     "s",  "d", "Return", "Return", "Escape", "x", "space",
+                                           "Up", "q",     "1",  "z", "Tab",    "F1",     "m",      "5"};
+        return keys[Between(0, std::size(keys) - 1)];
+    }
+    int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+    bool Chance(int oneIn) { return Between(1, oneIn) == 1; }
+
+    XClient& x;
+    std::mt19937 random;
+};
+
+// Holds the steering key that leads the player toward the green disc, as read off the window,
+// so that points are scored among the random keys.
+class DiscSeeker {
+public:
+    DiscSeeker(XClient& x, unsigned long window) : x(x), window(window) {}
+
+    void Steer() {
+        const Image image = x.Capture(window);
+        const Bounds player = BoundsOf(image, kBlue);
+        const Bounds disc = BoundsOf(image, kGreen);
+        if (player.Empty() || disc.Empty()) return;
+        const int dx = (disc.left + disc.right) / 2 - (player.left + player.right) / 2;
+        const int dy = (disc.top + disc.bottom) / 2 - (player.top + player.bottom) / 2;
+        const std::string key = std::abs(dx) > std::abs(dy) ? (dx > 0 ? "d" : "a") : (dy > 0 ? "s" : "w");
+        if (!held.empty() && key != held) x.Release(held);
+        // Pressed again even when held: a random tap of the same key may have released it.
+        x.Press(key);
+        held = key;
+    }
+
+private:
+    XClient& x;
+    unsigned long window;
+    std::string held;
+};
+
+struct Tally {
+    int scores = 0;
+    int deaths = 0;
+    int restarts = 0;
+    int enemiesAtMost = 0;  // the most enemies alive in one run
+};
+
+// Checks that every line of the output is one of the game's own messages, whole, and that the
+// scores add up: within a run the score lines count 1, 2, 3 ..., the final score is the run's
+// last score line, and points scored after the death go on counting until the restart.
+Tally CheckOutput(const std::string& output) {
+    Tally tally;
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    EXPECT_TRUE(output.ends_with("\n")) << "the last message is cut off";
+
+    int runScore = 0;
+    int deathScore = 0;
+    bool dead = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        SCOPED_TRACE("line " + std::to_string(i + 1) + ": '" + line + "'");
+        int number = 0;
+        char rest = 0;
+        if (i == 0) {
+            EXPECT_EQ(line, "Press RETURN to start");
+        } else if (std::sscanf(line.c_str(), "Score: %d%c", &number, &rest) == 1) {
+            if (number == runScore + 1) {
+                runScore = number;
+            } else if (number == 1 && dead) {  // the first point of a new run
+                runScore = 1;
+                dead = false;
+                ++tally.restarts;
+            } else {
+                ADD_FAILURE() << "score " << number << " after " << runScore;
+            }
+            ++tally.scores;
+            tally.enemiesAtMost = std::max(tally.enemiesAtMost, runScore);
+        } else if (std::sscanf(line.c_str(), "### Died. Final score: %d%c", &number, &rest) == 1) {
+            EXPECT_TRUE(i >= 1 && lines[i - 1].empty());
+            EXPECT_TRUE(i + 2 < lines.size() && lines[i + 1].empty() && lines[i + 2] == "Press RETURN to restart");
+            // A second death means a restart came between. If no "Score: 1" showed the new run,
+            // it scored nothing, unless the first death was at 0: then the lines since count the
+            // same either way.
+            if (dead) {
+                if (deathScore != 0) runScore = 0;
+                ++tally.restarts;
+            }
+            EXPECT_EQ(number, runScore) << "final score differs from the run's last score line";
+            dead = true;
+            deathScore = number;
+            ++tally.deaths;
+            i += 2;
+        } else if (line == "Quit") {
+            EXPECT_EQ(i + 1, lines.size()) << "something printed after Quit";
+        } else if (!line.empty()) {
+            ADD_FAILURE() << "not a message of the game";
+        }
+    }
+    return tally;
+}
+
+TEST_F(GameWindowTest, TenThousandRandomKeyEventsThenClose) {
+    const uint32_t seed = std::getenv("ZARVEX_STRESS_SEED") ? uint32_t(std::atol(std::getenv("ZARVEX_STRESS_SEED")))
+                                                            : 20261216u;
+    SCOPED_TRACE("key script seed " + std::to_string(seed) + " (set ZARVEX_STRESS_SEED to replay)");
+    Launch();
+    RandomKeys keys(x, seed);
+    DiscSeeker seeker(x, window);
+    const int events = keys.PlayFor(60s, 50ms, [&] {
+        ASSERT_TRUE(game->Running()) << game->Errors();
+        seeker.Steer();
+    });
+    x.ReleaseAll();
+    CloseAndExpectQuit();
+
+    const Tally tally = CheckOutput(game->Output());
+    std::printf("%d key events; %d scores, %d deaths, %d restarts\n", events, tally.scores, tally.deaths,
+                tally.restarts);
+    EXPECT_GE(events, 5000);  // fewer when a sanitizer slows the test down
+    EXPECT_GE(tally.deaths, 1) << game->Output();
+    EXPECT_GE(tally.scores, 1) << game->Output();
+}
+
+// Not in the default run: scripts/soak.sh runs it (ZARVEX_SOAK_SECONDS, 600 by default).
+TEST_F(GameWindowTest, DISABLED_SoakRandomKeysWithSteadyMemoryAndFrames) {
+    const char* seconds = std::getenv("ZARVEX_SOAK_SECONDS");
+    const int duration = seconds ? std::atoi(seconds) : 600;
+    Launch();
+    RandomKeys keys(x, 20261216u);
+    DiscSeeker seeker(x, window);
+
+    std::vector<long> residentKiB;
+    int changedSamples = 0;
+    int longestStill = 0;
+    int still = 0;
+    Image last = x.Capture(window);
+    keys.PlayFor(std::chrono::seconds(duration), 1s, [&] {
+        residentKiB.push_back(game->ResidentKiB());
+        Image now = x.Capture(window);
+        if (now.pixels == last.pixels) {
+            longestStill = std::max(longestStill, ++still);
+        } else {
+            ++changedSamples;
+            still = 0;
+        }
+        last = std::move(now);
+        seeker.Steer();
+        game->Output();  // keep the pipe drained
+    });
+    x.ReleaseAll();
+    CloseAndExpectQuit();
+    const Tally tally = CheckOutput(game->Output());
+
+    ASSERT_GT(residentKiB.size(), 60u);
+    const long atOneMinute = residentKiB[59];
+    const long highest = *std::max_element(residentKiB.begin() + 59, residentKiB.end());
+    std::printf("RSS at 1 min %ld KiB, at the end %ld KiB, highest after 1 min %ld KiB; %zu samples, %d with a "
+                "changed frame, longest still stretch %d s; %d scores, %d deaths, most enemies in a run %d\n",
+                atOneMinute, residentKiB.back(), highest, residentKiB.size(), changedSamples, longestStill,
+                tally.scores, tally.deaths, tally.enemiesAtMost);
+    // Enemies aside (each a few hundred bytes), memory stays flat after the first minute.
+    EXPECT_LE(highest - atOneMinute, 2048 + tally.enemiesAtMost);
+    EXPECT_LE(longestStill, 10) << "frames stopped changing";
+}
+
+}  // namespace
