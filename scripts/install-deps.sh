@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake make g++ libsdl2-dev)
 if [[ "${1:-}" == test ]]; then
-    packages+=(libgtest-dev xvfb libx11-dev libxtst-dev dpkg-dev file desktop-file-utils)
+    packages+=(libgtest-dev xvfb libx11-dev libxtst-dev dpkg-dev file desktop-file-utils libbenchmark-dev)
 fi
 
 missing=()

@@ -8,10 +8,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 
 suppressions="$PWD/tests/sanitizers"
+# The sanitizer builds are debug builds, so that assertions are checked too.
 run_suite() {
-    local name=$1 sanitize=$2
+    local name=$1 sanitize=$2 type=$3
     echo "=== $name build ==="
-    cmake -S . -B "build-$name" -DZARVEX_BUILD_TESTS=ON -DZARVEX_SANITIZE="$sanitize"
+    cmake -S . -B "build-$name" -DZARVEX_BUILD_TESTS=ON -DZARVEX_SANITIZE="$sanitize" -DCMAKE_BUILD_TYPE="$type"
     cmake --build "build-$name" --parallel "$(nproc)"
     ctest --test-dir "build-$name" --output-on-failure --parallel "$(nproc)"
 }
@@ -25,9 +26,9 @@ builds=("$@")
 [[ ${#builds[@]} -eq 0 ]] && builds=(plain thread address)
 for build in "${builds[@]}"; do
     case "$build" in
-        plain) run_suite plain "" ;;
-        thread) run_suite thread thread ;;
-        address) run_suite address "address,undefined" ;;
+        plain) run_suite plain "" RelWithDebInfo ;;
+        thread) run_suite thread thread Debug ;;
+        address) run_suite address "address,undefined" Debug ;;
         *) echo "unknown build '$build': use plain, thread or address" >&2; exit 2 ;;
     esac
 done

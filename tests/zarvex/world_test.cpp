@@ -163,4 +163,19 @@ TEST_F(WorldTest, KeyHeldSetIsASetNotACounter) {
     EXPECT_FALSE(world->IsKeyDown(kKeyD));
 }
 
+#ifndef NDEBUG
+TEST(WorldCheckDeathTest, KindsRefuseAWorldThatIsNotTheGames) {
+    class OtherWorld : public World {
+        EntityList& GetEntities() override { return entities; }
+        bool IsKeyDown(int64_t) const override { return false; }
+        void KeyPressed(int64_t) override {}
+        void MarkKeyDown(int64_t) override {}
+        void MarkKeyUp(int64_t) override {}
+        void Tick(Game&) override {}
+        EntityList entities;
+    } other;
+    EXPECT_DEATH(NewChaser()->Tick(other), "ZarvexWorld");
+}
+#endif
+
 }  // namespace

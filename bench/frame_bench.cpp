@@ -1,0 +1,125 @@
+// What a frame and a tick cost, beside the floors they cannot beat: the bare fills SDL does for
+// a frame, and clearing the surface at all.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench/bench_world.h"
+#include "engine/disc.h"
+#include "engine/draw.h"
+#include "engine/game.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+const std::vector<int64_t> kEnemyCounts = {0, 10, 100, 1000, 10000};
+
+// An offscreen surface in the format SDL gives the window under X11.
+struct Surface {
+    Surface() : surface(SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888)) {}
+    ~Surface() { SDL_FreeSurface(surface); }
+    SDL_Surface* surface;
+};
+
+void MemsetFloor(benchmark::State& state) {
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    for (auto _ : state) {
+        std::memset(pixels.data(), 0, pixels.size());
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(MemsetFloor);
+
+void ClearFloor(benchmark::State& state) {
+    Surface target;
+    for (auto _ : state) {
+        SDL_FillRect(target.surface, nullptr, 0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(ClearFloor);
+
+// The frame's drawing as it runs in Render, less fetching and presenting the window surface.
+void DrawPass(benchmark::State& state) {
+    Surface target;
+    auto world = WorldWithEnemies(state.range(0));
+    for (auto _ : state) {
+        SDL_FillRect(target.surface, nullptr, 0);
+        DrawEntities(target.surface, *world);
+        benchmark::ClobberMemory();
+    }
+    state.counters["entities"] = double(world->Entities.size());
+}
+BENCHMARK(DrawPass)->ArgsProduct({kEnemyCounts});
+
+// The same fills, worked out beforehand and issued directly.
+void BareFills(benchmark::State& state) {
+    Surface target;
+    auto world = WorldWithEnemies(state.range(0));
+    struct Fill {
+        SDL_Rect rect;
+        Uint32 pixel;
+    };
+    std::vector<Fill> fills;
+    for (const auto& entity : world->Entities) {
+        const Color c = entity->GetColor();
+        const Uint32 pixel = SDL_MapRGBA(target.surface->format, c.R, c.G, c.B, c.A);
+        const int x = int(entity->GetX()), y = int(entity->GetY());
+        const int w = int(entity->GetWidth()), h = int(entity->GetHeight());
+        if (entity->GetShape() == "rectangle") {
+            fills.push_back({{x, y, w, h}, pixel});
+            continue;
+        }
+        ForEachDiscSpan(x, y, w, h, [&](int64_t left, int64_t row, int64_t width) {
+            fills.push_back({{int(left), int(row), int(width), 1}, pixel});
+        });
+    }
+    for (auto _ : state) {
+        SDL_FillRect(target.surface, nullptr, 0);
+        for (const Fill& fill : fills) SDL_FillRect(target.surface, &fill.rect, fill.pixel);
+        benchmark::ClobberMemory();
+    }
+    state.counters["fills"] = double(fills.size());
+}
+BENCHMARK(BareFills)->ArgsProduct({kEnemyCounts});
+
+// A whole tick as the tick loop runs it: the world's Tick and every entity's Tick, under the lock.
+void TickPass(benchmark::State& state) {
+    Game game;
+    auto world = WorldWithEnemies(state.range(0));
+    game.World = world;
+    for (auto _ : state) {
+        game.Tick();
+        world->Chaser->X = 1260;
+        world->Chaser->Y = 700;
+    }
+    if (world->IsDied) state.SkipWithError("the run ended during the benchmark");
+}
+BENCHMARK(TickPass)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000);
+
+// One fresh key press as the render loop handles it: the world and every entity get KeyPressed.
+// The release that follows is part of each iteration.
+void FreshKeyPress(benchmark::State& state) {
+    Game game;
+    game.World = WorldWithEnemies(state.range(0));
+    SDL_Event press{};
+    press.type = SDL_KEYDOWN;
+    press.key.state = SDL_PRESSED;
+    press.key.keysym.sym = SDLK_x;
+    SDL_Event release = press;
+    release.type = SDL_KEYUP;
+    release.key.state = SDL_RELEASED;
+    for (auto _ : state) {
+        game.HandleEvent(press);
+        game.HandleEvent(release);
+    }
+}
+BENCHMARK(FreshKeyPress)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,144 @@
+// Runs the real frame, both loops and a real window, for a while with a probe world, and prints
+// how evenly each loop passes, how long the render thread holds the world lock, and what the
+// process costs. Usage: pacing_probe [seconds] [enemies]   (defaults: 10 and 100)
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double MillisBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Notes when the render thread reaches it in the entity pass: the first of these in the list
+// marks where the pass begins, the last where it ends.
+class PassMarker : public BaseEntity {
+public:
+    explicit PassMarker(std::vector<SteadyClock::time_point>& marks) : marks(marks) { Shape = "rectangle"; }
+    ::Color GetColor() const override {
+        marks.push_back(SteadyClock::now());
+        return Color;
+    }
+
+private:
+    std::vector<SteadyClock::time_point>& marks;
+};
+
+// A world that notes every tick, holds the cast's shapes and the given enemies between two pass
+// markers, and quits the game once its time is up.
+class ProbeWorld : public World {
+public:
+    ProbeWorld(std::chrono::seconds duration, int enemies) : duration(duration) {
+        entities.push_back(std::make_shared<PassMarker>(passStarts));
+        entities.push_back(Shape("rectangle", 0, 0, 20, 20, {0, 136, 255, 255}));
+        entities.push_back(Shape("rectangle", 1260, 700, 20, 20, {255, 145, 0, 255}));
+        entities.push_back(Shape("circle", 600, 300, 40, 40, {0, 247, 124, 255}));
+        for (int i = 0; i < enemies; ++i) {
+            entities.push_back(Shape("rectangle", 100 + (i * 37) % 1160, 100 + (i * 53) % 600, 20, 20, {255, 0, 0, 255}));
+        }
+        entities.push_back(std::make_shared<PassMarker>(passEnds));
+        ticks.reserve(size_t(duration.count()) * 100);
+        passStarts.reserve(ticks.capacity());
+        passEnds.reserve(ticks.capacity());
+    }
+
+    EntityList& GetEntities() override { return entities; }
+    bool IsKeyDown(int64_t) const override { return false; }
+    void KeyPressed(int64_t) override {}
+    void MarkKeyDown(int64_t) override {}
+    void MarkKeyUp(int64_t) override {}
+    void Tick(Game& game) override {
+        const auto now = SteadyClock::now();
+        if (ticks.empty()) started = now;
+        ticks.push_back(now);
+        if (now - started >= duration) game.Quit = true;
+    }
+
+    std::vector<SteadyClock::time_point> ticks;
+    std::vector<SteadyClock::time_point> passStarts;
+    std::vector<SteadyClock::time_point> passEnds;
+
+private:
+    static std::shared_ptr<BaseEntity> Shape(const char* shape, int64_t x, int64_t y, int64_t w, int64_t h, Color c) {
+        auto entity = std::make_shared<BaseEntity>();
+        entity->Shape = shape;
+        entity->X = x;
+        entity->Y = y;
+        entity->Width = w;
+        entity->Height = h;
+        entity->Color = c;
+        return entity;
+    }
+
+    std::chrono::seconds duration;
+    SteadyClock::time_point started;
+    EntityList entities;
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+void ReportPeriods(const char* loop, const std::vector<SteadyClock::time_point>& passes) {
+    std::vector<double> periods;
+    for (size_t i = 1; i < passes.size(); ++i) periods.push_back(MillisBetween(passes[i - 1], passes[i]));
+    if (periods.empty()) return;
+    // A short pass right after a long one is the loop not making up lost time, as designed.
+    int shortAfterNormal = 0;
+    for (size_t i = 1; i < periods.size(); ++i) {
+        if (periods[i] < 15.0 && periods[i - 1] <= 17.0) ++shortAfterNormal;
+    }
+    const double mean = MillisBetween(passes.front(), passes.back()) / double(periods.size());
+    std::printf("%-6s passes %6zu  mean %6.3f ms (%5.2f Hz)  p50 %6.3f  p99 %6.3f  max %7.3f ms  "
+                "short passes not after a long one: %d\n",
+                loop, passes.size(), mean, 1000.0 / mean, Percentile(periods, 0.5), Percentile(periods, 0.99),
+                *std::max_element(periods.begin(), periods.end()), shortAfterNormal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    const int enemies = argc > 2 ? std::atoi(argv[2]) : 100;
+
+    Game game;
+    game.WindowWidth = 1280;
+    game.WindowHeight = 720;
+    game.WindowTitle = "Zarvex pacing probe";
+    auto world = std::make_shared<ProbeWorld>(std::chrono::seconds(seconds), enemies);
+    game.World = world;
+
+    const auto started = SteadyClock::now();
+    game.Start();
+    const double wallMs = MillisBetween(started, SteadyClock::now());
+
+    std::printf("pacing probe: %d s, cast + %d enemies\n", seconds, enemies);
+    ReportPeriods("tick", world->ticks);
+    ReportPeriods("render", world->passStarts);
+    std::vector<double> held;
+    for (size_t i = 0; i < std::min(world->passStarts.size(), world->passEnds.size()); ++i) {
+        held.push_back(MillisBetween(world->passStarts[i], world->passEnds[i]));
+    }
+    std::printf("render thread's entity pass under the lock: p50 %.4f ms  p99 %.4f ms\n", Percentile(held, 0.5),
+                Percentile(held, 0.99));
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpuMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1000.0 +
+                         (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1000.0;
+    std::printf("process: %.1f %% of one core, peak RSS %ld KiB\n", 100.0 * cpuMs / wallMs, usage.ru_maxrss);
+    return 0;
+}
