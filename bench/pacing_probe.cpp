@@ -45,7 +45,8 @@ public:
         entities.push_back(Shape("rectangle", 1260, 700, 20, 20, {255, 145, 0, 255}));
         entities.push_back(Shape("circle", 600, 300, 40, 40, {0, 247, 124, 255}));
         for (int i = 0; i < enemies; ++i) {
-            entities.push_back(Shape("rectangle", 100 + (i * 37) % 1160, 100 + (i * 53) % 600, 20, 20, {255, 0, 0, 255}));
+            entities.push_back(
+                Shape("rectangle", 100 + (i * 37) % 1160, 100 + (i * 53) % 600, 20, 20, {255, 0, 0, 255}));
         }
         entities.push_back(std::make_shared<PassMarker>(passEnds));
         ticks.reserve(size_t(duration.count()) * 100);
@@ -102,10 +103,11 @@ void ReportPeriods(const char* loop, const std::vector<SteadyClock::time_point>&
         if (periods[i] < 15.0 && periods[i - 1] <= 17.0) ++shortAfterNormal;
     }
     const double mean = MillisBetween(passes.front(), passes.back()) / double(periods.size());
-    std::printf("%-6s passes %6zu  mean %6.3f ms (%5.2f Hz)  p50 %6.3f  p99 %6.3f  max %7.3f ms  "
-                "short passes not after a long one: %d\n",
-                loop, passes.size(), mean, 1000.0 / mean, Percentile(periods, 0.5), Percentile(periods, 0.99),
-                *std::max_element(periods.begin(), periods.end()), shortAfterNormal);
+    std::printf(
+        "%-6s passes %6zu  mean %6.3f ms (%5.2f Hz)  p50 %6.3f  p99 %6.3f  max %7.3f ms  "
+        "short passes not after a long one: %d\n",
+        loop, passes.size(), mean, 1000.0 / mean, Percentile(periods, 0.5), Percentile(periods, 0.99),
+        *std::max_element(periods.begin(), periods.end()), shortAfterNormal);
 }
 
 }  // namespace

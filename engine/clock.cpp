@@ -8,6 +8,4 @@ int64_t MonotonicMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
-void SleepMillis(int64_t milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void SleepMillis(int64_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

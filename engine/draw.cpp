@@ -23,8 +23,9 @@ void FillRect(SDL_Surface* surface, const SDL_Rect& rect, Color color) {
 }
 
 void DrawDisc(SDL_Surface* surface, const Entity& entity, Color color) {
-    ForEachDiscSpan(entity.GetX(), entity.GetY(), entity.GetWidth(), entity.GetHeight(),
-                    [&](int64_t left, int64_t row, int64_t width) { FillRect(surface, RectOf(left, row, width, 1), color); });
+    ForEachDiscSpan(
+        entity.GetX(), entity.GetY(), entity.GetWidth(), entity.GetHeight(),
+        [&](int64_t left, int64_t row, int64_t width) { FillRect(surface, RectOf(left, row, width, 1), color); });
 }
 
 }  // namespace

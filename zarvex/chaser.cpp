@@ -10,8 +10,7 @@ namespace {
 // The velocity along one axis: `speed` towards the target while it is farther away than
 // `speed`, otherwise none, so the chaser never passes the player's coordinate.
 int64_t StepToward(int64_t from, int64_t target, int64_t speed) {
-    const auto distance =
-        static_cast<int64_t>(std::fabs(static_cast<double>(target) - static_cast<double>(from)));
+    const auto distance = static_cast<int64_t>(std::fabs(static_cast<double>(target) - static_cast<double>(from)));
     if (speed >= distance) return 0;
     return from > target ? -speed : speed;
 }

@@ -41,8 +41,8 @@ TEST_F(FaultTest, KeysFasterThanOneFrameAreAllHandled) {
     }
     // The burst ends with S held: the running player turns down.
     x.Press("s");
-    const Image turned =
-        x.CaptureUntil(window, [](const Image& shown) { return PlayerIn(shown).top > 30; }, Deadline::In(3s));
+    const Image turned = x.CaptureUntil(
+        window, [](const Image& shown) { return PlayerIn(shown).top > 30; }, Deadline::In(3s));
     EXPECT_GT(PlayerIn(turned).top, 30) << "the game did not run, or did not see S held";
     CloseAndExpectQuit();
 }
@@ -53,8 +53,8 @@ TEST_F(FaultTest, ClosedStandardOutputDoesNotStopTheGame) {
     ASSERT_NE(window, 0u) << game->Errors();
     x.Focus(window);
     x.Tap("Return");
-    const Image moved =
-        x.CaptureUntil(window, [](const Image& shown) { return PlayerIn(shown).left > 30; }, Deadline::In(3s));
+    const Image moved = x.CaptureUntil(
+        window, [](const Image& shown) { return PlayerIn(shown).left > 30; }, Deadline::In(3s));
     EXPECT_GT(PlayerIn(moved).left, 30);
     CloseAndExpectExit();
 }

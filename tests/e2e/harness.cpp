@@ -68,8 +68,8 @@ XServer::XServer() {
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
         const std::string fd = std::to_string(displayPipe[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(displayPipe[1]);
@@ -177,6 +177,11 @@ std::optional<int> GameProcess::WaitForExit(Deadline deadline) {
 
 void GameProcess::Signal(int signal) const { kill(pid, signal); }
 
+bool GameProcess::Running() {
+    if (!status) status = Reap(pid, Deadline::In(std::chrono::milliseconds(0)));
+    return !status;
+}
+
 void GameProcess::AbandonOutput() {
     Pump(std::chrono::milliseconds(0));
     close(outputPipe);
@@ -282,9 +287,13 @@ Image XClient::Capture(unsigned long window) {
     const auto channel = [](unsigned long pixel, unsigned long mask) {
         return uint8_t((pixel & mask) >> std::countr_zero(mask));
     };
+    // The usual 32-bit layout is read directly; XGetPixel for every pixel is slow in debug builds.
+    const bool direct = captured->bits_per_pixel == 32 &&
+                        captured->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
     for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(captured->data + ptrdiff_t(y) * captured->bytes_per_line);
         for (int x = 0; x < width; ++x) {
-            const unsigned long pixel = XGetPixel(captured, x, y);
+            const unsigned long pixel = direct ? row[x] : XGetPixel(captured, x, y);
             image.pixels.push_back({channel(pixel, captured->red_mask), channel(pixel, captured->green_mask),
                                     channel(pixel, captured->blue_mask)});
         }

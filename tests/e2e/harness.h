@@ -66,7 +66,8 @@ public:
     // Resident set size in KiB, from /proc.
     long ResidentKiB() const;
     pid_t Pid() const { return pid; }
-    bool Running() const { return !status; }
+    // Whether the process has not ended yet; reaps it if it has.
+    bool Running();
 
     const std::string& Output();
     const std::string& Errors();

@@ -1,6 +1,9 @@
+#include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/game_window.h"
@@ -38,8 +41,8 @@ public:
 
 private:
     std::string PickKey() {
-        static const char* const keys[] = {"w",  "a",     "s",  "d", "Return", "Return", "Escape", "x", "space",
-                                           "Up", "q",     "1",  "z", "Tab",    "F1",     "m",      "5"};
+        static const char* const keys[] = {"w",  "a", "s", "d", "Return", "Return", "Escape", "x", "space",
+                                           "Up", "q", "1", "z", "Tab",    "F1",     "m",      "5"};
         return keys[Between(0, std::size(keys) - 1)];
     }
     int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
@@ -50,10 +53,28 @@ private:
 };
 
 // Holds the steering key that leads the player toward the green disc, as read off the window,
-// so that points are scored among the random keys.
+// so that points are scored among the random keys. It works on a thread and an X connection of
+// its own, so that reading the window never holds up the stream of random keys.
 class DiscSeeker {
 public:
-    DiscSeeker(XClient& x, unsigned long window) : x(x), window(window) {}
+    DiscSeeker(const std::string& display, unsigned long window)
+        : x(display), window(window), thread([this] { Run(); }) {}
+    ~DiscSeeker() {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    void Run() {
+        try {
+            while (!stop) {
+                Steer();
+                SleepFor(50ms);
+            }
+        } catch (const std::exception&) {
+            // The window went away: nothing left to steer.
+        }
+    }
 
     void Steer() {
         const Image image = x.Capture(window);
@@ -69,10 +90,11 @@ public:
         held = key;
     }
 
-private:
-    XClient& x;
+    XClient x;
     unsigned long window;
     std::string held;
+    std::atomic<bool> stop = false;
+    std::thread thread;
 };
 
 struct Tally {
@@ -139,16 +161,14 @@ Tally CheckOutput(const std::string& output) {
 }
 
 TEST_F(GameWindowTest, TenThousandRandomKeyEventsThenClose) {
-    const uint32_t seed = std::getenv("ZARVEX_STRESS_SEED") ? uint32_t(std::atol(std::getenv("ZARVEX_STRESS_SEED")))
-                                                            : 20261216u;
+    const uint32_t seed =
+        std::getenv("ZARVEX_STRESS_SEED") ? uint32_t(std::atol(std::getenv("ZARVEX_STRESS_SEED"))) : 20261216u;
     SCOPED_TRACE("key script seed " + std::to_string(seed) + " (set ZARVEX_STRESS_SEED to replay)");
     Launch();
     RandomKeys keys(x, seed);
-    DiscSeeker seeker(x, window);
-    const int events = keys.PlayFor(60s, 50ms, [&] {
-        ASSERT_TRUE(game->Running()) << game->Errors();
-        seeker.Steer();
-    });
+    std::optional<DiscSeeker> seeker(std::in_place, server.Display(), window);
+    const int events = keys.PlayFor(60s, 100ms, [&] { ASSERT_TRUE(game->Running()) << game->Errors(); });
+    seeker.reset();
     x.ReleaseAll();
     CloseAndExpectQuit();
 
@@ -166,7 +186,7 @@ TEST_F(GameWindowTest, DISABLED_SoakRandomKeysWithSteadyMemoryAndFrames) {
     const int duration = seconds ? std::atoi(seconds) : 600;
     Launch();
     RandomKeys keys(x, 20261216u);
-    DiscSeeker seeker(x, window);
+    std::optional<DiscSeeker> seeker(std::in_place, server.Display(), window);
 
     std::vector<long> residentKiB;
     int changedSamples = 0;
@@ -183,9 +203,9 @@ TEST_F(GameWindowTest, DISABLED_SoakRandomKeysWithSteadyMemoryAndFrames) {
             still = 0;
         }
         last = std::move(now);
-        seeker.Steer();
         game->Output();  // keep the pipe drained
     });
+    seeker.reset();
     x.ReleaseAll();
     CloseAndExpectQuit();
     const Tally tally = CheckOutput(game->Output());
@@ -193,10 +213,11 @@ TEST_F(GameWindowTest, DISABLED_SoakRandomKeysWithSteadyMemoryAndFrames) {
     ASSERT_GT(residentKiB.size(), 60u);
     const long atOneMinute = residentKiB[59];
     const long highest = *std::max_element(residentKiB.begin() + 59, residentKiB.end());
-    std::printf("RSS at 1 min %ld KiB, at the end %ld KiB, highest after 1 min %ld KiB; %zu samples, %d with a "
-                "changed frame, longest still stretch %d s; %d scores, %d deaths, most enemies in a run %d\n",
-                atOneMinute, residentKiB.back(), highest, residentKiB.size(), changedSamples, longestStill,
-                tally.scores, tally.deaths, tally.enemiesAtMost);
+    std::printf(
+        "RSS at 1 min %ld KiB, at the end %ld KiB, highest after 1 min %ld KiB; %zu samples, %d with a "
+        "changed frame, longest still stretch %d s; %d scores, %d deaths, most enemies in a run %d\n",
+        atOneMinute, residentKiB.back(), highest, residentKiB.size(), changedSamples, longestStill, tally.scores,
+        tally.deaths, tally.enemiesAtMost);
     // Enemies aside (each a few hundred bytes), memory stays flat after the first minute.
     EXPECT_LE(highest - atOneMinute, 2048 + tally.enemiesAtMost);
     EXPECT_LE(longestStill, 10) << "frames stopped changing";

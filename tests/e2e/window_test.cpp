@@ -102,4 +102,15 @@ TEST(GameFailureTest, WithoutAUsableDisplayItExitsWithStatus2) {
     }
 }
 
+TEST(GameFailureTest, AHeadlessDriverAskedForByNameIsHonoured) {
+    GameProcess game("", {{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "offscreen"}});
+    ASSERT_TRUE(game.WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game.Errors();
+    SleepFor(500ms);
+    EXPECT_TRUE(game.Running()) << game.Errors();
+    game.Signal(SIGTERM);
+    const auto status = game.WaitForExit(Deadline::In(5s));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+}
+
 }  // namespace

@@ -1,11 +1,11 @@
 #include "engine/base_entity.h"
 
-#include "tests/engine/recording_world.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tests/engine/recording_world.h"
 
 namespace {
 

@@ -99,20 +99,14 @@ struct DiscCase {
 
 TEST_F(DrawTest, DiscIsDrawnAsOnePixelSpansPerRow) {
     // The odd-width discs sit at (10, 10) so that the span one pixel left of the box is visible.
+    // clang-format off
     const DiscCase cases[] = {
         {"5x5", 10, 10, 5, 5, {{11, {10, 13}}, {12, {10, 13}}, {13, {10, 13}}, {14, {10, 13}}}},
         {"5x6", 10, 10, 5, 6, {{11, {10, 13}}, {12, {10, 13}}, {13, {9, 14}}, {14, {10, 13}}, {15, {10, 13}}}},
-        {"10x20", 0, 0, 10, 20,
-         {{6, {2, 7}},
-          {7, {1, 8}},
-          {8, {1, 8}},
-          {9, {1, 8}},
-          {10, {0, 9}},
-          {11, {1, 8}},
-          {12, {1, 8}},
-          {13, {1, 8}},
-          {14, {2, 7}}}},
+        {"10x20", 0, 0, 10, 20, {{6, {2, 7}}, {7, {1, 8}}, {8, {1, 8}}, {9, {1, 8}}, {10, {0, 9}},
+                                 {11, {1, 8}}, {12, {1, 8}}, {13, {1, 8}}, {14, {2, 7}}}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SDL_FillRect(surface, nullptr, 0);

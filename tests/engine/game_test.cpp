@@ -103,10 +103,10 @@ TEST_F(GameTest, AutoRepeatGivesOneKeyPressedPerPhysicalPress) {
     for (const SDL_Event& event : {Press('s'), Press('s', 1), Press('s', 1), Release('s'), Press('s')}) {
         game.HandleEvent(event);
     }
-    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"MarkKeyDown 115", "KeyPressed 115", "a KeyPressed 115",
-                                                   "b KeyPressed 115", "MarkKeyDown 115", "MarkKeyDown 115",
-                                                   "MarkKeyUp 115", "MarkKeyDown 115", "KeyPressed 115",
-                                                   "a KeyPressed 115", "b KeyPressed 115"}));
+    EXPECT_EQ(TakeLog(),
+              (std::vector<std::string>{"MarkKeyDown 115", "KeyPressed 115", "a KeyPressed 115", "b KeyPressed 115",
+                                        "MarkKeyDown 115", "MarkKeyDown 115", "MarkKeyUp 115", "MarkKeyDown 115",
+                                        "KeyPressed 115", "a KeyPressed 115", "b KeyPressed 115"}));
 }
 
 TEST_F(GameTest, PressAndReleaseAreToldApartByTheKeyStateAlone) {
@@ -116,10 +116,10 @@ TEST_F(GameTest, PressAndReleaseAreToldApartByTheKeyStateAlone) {
     game.HandleEvent(Press('w'));
     game.HandleEvent(KeyEvent(SDL_KEYDOWN, SDL_RELEASED, 'w'));
     game.HandleEvent(KeyEvent(SDL_KEYUP, SDL_PRESSED, 'd'));
-    EXPECT_EQ(TakeLog(true), (std::vector<std::string>{"IsKeyDown 119", "MarkKeyDown 119", "KeyPressed 119",
-                                                       "GetEntities", "IsKeyDown 119", "MarkKeyDown 119",
-                                                       "MarkKeyUp 119", "IsKeyDown 100", "MarkKeyDown 100",
-                                                       "KeyPressed 100", "GetEntities"}));
+    EXPECT_EQ(TakeLog(true),
+              (std::vector<std::string>{"IsKeyDown 119", "MarkKeyDown 119", "KeyPressed 119", "GetEntities",
+                                        "IsKeyDown 119", "MarkKeyDown 119", "MarkKeyUp 119", "IsKeyDown 100",
+                                        "MarkKeyDown 100", "KeyPressed 100", "GetEntities"}));
 }
 
 TEST_F(GameTest, EntitiesOfAListReplacedByKeyPressedGetTheKey) {
@@ -156,9 +156,7 @@ TEST_F(GameTest, KeyAfterQuitInTheSameDrainIsStillHandled) {
 }
 
 TEST(PacingTest, PauseMakesUpThePassPeriodAndNothingMore) {
-    const struct {
-        int64_t elapsedMs, pauseMs;
-    } cases[] = {{0, 16}, {5, 11}, {15, 1}, {16, 0}, {20, 0}, {1000, 0}};
+    const struct { int64_t elapsedMs, pauseMs; } cases[] = {{0, 16}, {5, 11}, {15, 1}, {16, 0}, {20, 0}, {1000, 0}};
     for (const auto& c : cases) EXPECT_EQ(PauseAfterPass(c.elapsedMs), c.pauseMs) << "pass of " << c.elapsedMs;
 }
 

@@ -19,7 +19,7 @@ SDL_Event KeyEvent(SDL_Keycode code, uint8_t state) {
 // coming up from the bottom-right corner. The figures were worked out by hand from the rules.
 TEST_F(GameSimulationTest, RunScoreDeathAndRestart) {
     const ScriptedRandom draws({
-        300, 0,                    // first point, in the player's way
+        300, 0,                   // first point, in the player's way
         1, 1, 0, 600, 1000, 600,  // the score: a vertical enemy at (0, 600) moving down; point to (1000, 600)
         800, 500,                 // the restart's point
     });

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/zarvex/zarvex_test.h"
 #include "zarvex/chaser.h"
 #include "zarvex/player.h"
 #include "zarvex/playfield.h"
 #include "zarvex/point.h"
-#include "tests/zarvex/zarvex_test.h"
 
 namespace {
 
