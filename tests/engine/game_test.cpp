@@ -11,6 +11,7 @@
 #include "engine/console.h"
 #include "engine/pacing.h"
 #include "tests/engine/recording_world.h"
+#include "tests/key_events.h"
 
 namespace {
 
@@ -57,18 +58,6 @@ protected:
     Game game;
     std::vector<std::string> printed;
 };
-
-SDL_Event KeyEvent(uint32_t type, uint8_t state, SDL_Keycode code, uint8_t repeat = 0) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.state = state;
-    event.key.repeat = repeat;
-    event.key.keysym.sym = code;
-    return event;
-}
-
-SDL_Event Press(SDL_Keycode code, uint8_t repeat = 0) { return KeyEvent(SDL_KEYDOWN, SDL_PRESSED, code, repeat); }
-SDL_Event Release(SDL_Keycode code) { return KeyEvent(SDL_KEYUP, SDL_RELEASED, code); }
 
 TEST_F(GameTest, TickRunsTheWorldThenASnapshotOfTheEntities) {
     auto first = AddEntity("first");

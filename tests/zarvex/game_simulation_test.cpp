@@ -1,18 +1,9 @@
-#include <SDL.h>
-
+#include "tests/key_events.h"
 #include "tests/zarvex/zarvex_test.h"
 
 namespace {
 
 using GameSimulationTest = ZarvexTest;
-
-SDL_Event KeyEvent(SDL_Keycode code, uint8_t state) {
-    SDL_Event event{};
-    event.type = state == SDL_PRESSED ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = state;
-    event.key.keysym.sym = code;
-    return event;
-}
 
 // A whole run through the real frame, with no key steering: the player runs right along the top
 // edge, scores the point on its way, gets pinned at the right edge and is caught by the chaser
@@ -26,8 +17,8 @@ TEST_F(GameSimulationTest, RunScoreDeathAndRestart) {
     auto world = NewZarvexWorld();
     Game game;
     game.World = world;
-    game.HandleEvent(KeyEvent(SDLK_RETURN, SDL_PRESSED));
-    game.HandleEvent(KeyEvent(SDLK_RETURN, SDL_RELEASED));
+    game.HandleEvent(Press(SDLK_RETURN));
+    game.HandleEvent(Release(SDLK_RETURN));
 
     // Tick 47: the player reaches x 282 and scores. Tick 157/158: the chaser, moving up-left,
     // meets the player's column and turns to follow it right. Tick 210: the player is pinned at
@@ -48,8 +39,8 @@ TEST_F(GameSimulationTest, RunScoreDeathAndRestart) {
     EXPECT_EQ(world->Entities[3]->GetVelY(), 3);
 
     // Return restarts with S held from before the restart: the new player moves right once, then down.
-    game.HandleEvent(KeyEvent(SDLK_s, SDL_PRESSED));
-    game.HandleEvent(KeyEvent(SDLK_RETURN, SDL_PRESSED));
+    game.HandleEvent(Press(SDLK_s));
+    game.HandleEvent(Press(SDLK_RETURN));
     for (int tick = 0; tick < 3; ++tick) game.Tick();
     EXPECT_EQ(world->Entities.size(), 3u);
     EXPECT_EQ(world->Player->Points, 0);

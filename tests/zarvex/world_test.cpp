@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/recording_world.h"
 #include "tests/zarvex/zarvex_test.h"
 #include "zarvex/chaser.h"
 #include "zarvex/player.h"
@@ -165,15 +166,7 @@ TEST_F(WorldTest, KeyHeldSetIsASetNotACounter) {
 
 #ifndef NDEBUG
 TEST(WorldCheckDeathTest, KindsRefuseAWorldThatIsNotTheGames) {
-    class OtherWorld : public World {
-        EntityList& GetEntities() override { return entities; }
-        bool IsKeyDown(int64_t) const override { return false; }
-        void KeyPressed(int64_t) override {}
-        void MarkKeyDown(int64_t) override {}
-        void MarkKeyUp(int64_t) override {}
-        void Tick(Game&) override {}
-        EntityList entities;
-    } other;
+    RecordingWorld other;
     EXPECT_DEATH(NewChaser()->Tick(other), "ZarvexWorld");
 }
 #endif
