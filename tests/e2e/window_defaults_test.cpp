@@ -1,0 +1,50 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/game.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+// Opens real windows through the frame, in this process, on a private X server.
+TEST(WindowDefaultsTest, EmptyTitleAndZeroSizesSelectTheDefaults) {
+    const XServer server;
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    const struct {
+        const char* name;
+        std::string title;
+        int64_t width, height;
+        const char* shownTitle;
+        int shownWidth, shownHeight;
+    } cases[] = {
+        {"empty title, zero size", "", 0, 0, "Pravik Alpha", 800, 600},
+        {"given title and size", "Zarvex", 1280, 720, "Zarvex", 1280, 720},
+        // The zero test is made on the low 32 bits.
+        {"sizes whose low 32 bits are zero", "Zarvex", int64_t{1} << 32, int64_t{3} << 32, "Zarvex", 800, 600},
+        {"sizes beyond 32 bits", "Zarvex", (int64_t{1} << 32) + 300, (int64_t{1} << 33) + 200, "Zarvex", 300, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game game;
+        game.WindowTitle = c.title;
+        game.WindowWidth = c.width;
+        game.WindowHeight = c.height;
+        game.CreateWindow();
+        ASSERT_NE(game.Window, nullptr);
+        EXPECT_STREQ(SDL_GetWindowTitle(game.Window), c.shownTitle);
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(game.Window, &width, &height);
+        EXPECT_EQ(width, c.shownWidth);
+        EXPECT_EQ(height, c.shownHeight);
+        SDL_DestroyWindow(game.Window);
+        SDL_Quit();
+    }
+}
+
+}  // namespace
