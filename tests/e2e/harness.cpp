@@ -118,7 +118,7 @@ GameProcess::GameProcess(const std::string& display, const Environment& changes,
         if (stdoutMode == Stdout::Closed) close(STDOUT_FILENO);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zarvex-test-bus", 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", kUnreachableSessionBus, 1);
         for (const auto& [name, value] : changes) {
             if (value) {
                 setenv(name.c_str(), value->c_str(), 1);

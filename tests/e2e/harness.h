@@ -41,6 +41,10 @@ private:
 // Environment changes for the game: a value sets the variable, nothing unsets it.
 using Environment = std::map<std::string, std::optional<std::string>>;
 
+// A session bus address that nothing answers: the game's behaviour must not depend on whether
+// the machine runs a D-Bus session.
+inline constexpr const char* kUnreachableSessionBus = "unix:path=/nonexistent/zarvex-test-bus";
+
 // The game's binary: $ZARVEX_BINARY if set, otherwise the one this build made.
 std::string GameBinary();
 

@@ -9,11 +9,13 @@
 
 namespace {
 
-// Opens real windows through the frame, in this process, on a private X server.
+// Opens real windows through the frame, in this process, on a private X server, with the same
+// environment the game gets in the other end-to-end tests.
 TEST(WindowDefaultsTest, EmptyTitleAndZeroSizesSelectTheDefaults) {
     const XServer server;
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", kUnreachableSessionBus, 1);
 
     const struct {
         const char* name;
