@@ -3,10 +3,17 @@
 #include "zarvex/playfield.h"
 #include "zarvex/world.h"
 
+namespace {
+
+// The bounds below are the window less this size; they do not follow the record's Width and Height.
+constexpr int64_t kPlayerSize = 20;  // pixels
+
+}  // namespace
+
 std::shared_ptr<Player> NewPlayer() {
     auto player = std::make_shared<Player>();
-    player->Width = 20;
-    player->Height = 20;
+    player->Width = kPlayerSize;
+    player->Height = kPlayerSize;
     player->VelX = 6;
     player->Color = {0, 136, 255, 255};
     player->Shape = "rectangle";
@@ -18,9 +25,8 @@ void Player::Tick(World& world) {
     const ZarvexWorld& zarvex = ZarvexWorldOf(world);
     if (zarvex.IsPaused || zarvex.IsDied) return;
 
-    // The bounds are the window less the player's 20 by 20, whatever its size.
-    X = ClampCoordinate(X + VelX, kFieldWidth - 20);
-    Y = ClampCoordinate(Y + VelY, kFieldHeight - 20);
+    X = ClampCoordinate(X + VelX, kFieldWidth - kPlayerSize);
+    Y = ClampCoordinate(Y + VelY, kFieldHeight - kPlayerSize);
 
     // Steering after the move: a key first seen now turns the player from the next tick on.
     // Later rows win, so A beats S, S beats D and D beats W.

@@ -17,8 +17,8 @@ std::shared_ptr<Point> NewPoint() {
     return point;
 }
 
-// The point scores on every tick, paused or not, before or after a death: it is the only entity
-// that does not stand still then.
+// The point scores on every tick, paused or not, before or after a death: unlike the other kinds
+// it has no pause or death guard.
 void Point::Tick(World& world) {
     ZarvexWorld& zarvex = ZarvexWorldOf(world);
     ::Player& player = *zarvex.Player;

@@ -69,7 +69,6 @@ public:
     void AbandonOutput();
     // Resident set size in KiB, from /proc.
     long ResidentKiB() const;
-    pid_t Pid() const { return pid; }
     // Whether the process has not ended yet; reaps it if it has.
     bool Running();
 
