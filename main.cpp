@@ -1,13 +1,8 @@
-#include <csignal>
-
 #include "engine/engine.h"
 #include "zarvex/zarvex.h"
 
 int main() {
-    KeepStandardStreamsOpen();
-    // A closed or abandoned standard output must not end the game: a failed write of a message
-    // is simply ignored.
-    std::signal(SIGPIPE, SIG_IGN);
+    PrepareProcess();
 
     Game game;
     game.WindowWidth = 1280;

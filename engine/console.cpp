@@ -1,6 +1,5 @@
 #include "engine/console.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,15 +50,6 @@ void Print(const char* format, ...) {
 
     const std::lock_guard lock(ConsoleMutex());
     CurrentSink()(message);
-}
-
-void KeepStandardStreamsOpen() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // open() takes the lowest free number, which is this one.
-        const int opened = open("/dev/null", O_RDWR);
-        if (opened != fd && opened >= 0) close(opened);
-    }
 }
 
 void SetConsoleSink(ConsoleSink sink) {

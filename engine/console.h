@@ -15,10 +15,5 @@ using ConsoleSink = std::function<void(std::string_view message)>;
 // gives up silently on an error.
 void WriteWhole(int fd, std::string_view text);
 
-// Points any closed standard stream (0, 1, 2) at /dev/null. Otherwise the next file or socket
-// opened, such as the connection to the X server, would take its number and receive the
-// messages meant for standard output. Call first thing in main.
-void KeepStandardStreamsOpen();
-
 // Replaces the sink (an empty sink restores standard output). Lets tests capture messages.
 void SetConsoleSink(ConsoleSink sink);

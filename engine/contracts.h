@@ -16,6 +16,10 @@ using EntityList = std::vector<std::shared_ptr<Entity>>;
 
 // The game's world as the frame sees it. The frame calls every operation with the world lock
 // held; no implementation may lock on its own.
+//
+// A key `code`, here and in Entity, is the SDL key code of the key's event (SDL_Keycode, widened):
+// a letter key is its lower-case ASCII code, Return 13, Escape 27. Games name their keys in that
+// numbering.
 class World {
 public:
     virtual ~World() = default;

@@ -6,4 +6,5 @@
 #include "engine/console.h"
 #include "engine/contracts.h"
 #include "engine/game.h"
+#include "engine/process.h"
 #include "engine/random.h"

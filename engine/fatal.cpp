@@ -1,27 +1,27 @@
 #include "engine/fatal.h"
 
 #include <SDL.h>
+#include <errno.h>
 #include <unistd.h>
 
 #include "engine/console.h"
 
-namespace {
+void ExitWithSdlError(const std::string& what) { ExitWithMessage(SdlFailureReport(what, SDL_GetError())); }
 
-std::string Report(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
-
-}  // namespace
-
-void ExitWithSdlError(const char* what) { ExitWithMessage(Report(what)); }
-
-void ExitWithSdlErrorAfterCleanUp(const char* what, SDL_Window* window) {
+void ExitWithSdlErrorAfterCleanUp(const std::string& what, SDL_Window* window) {
     // SDL_Quit may clear the error text, so the report is taken first.
-    const std::string report = Report(what);
+    const std::string report = SdlFailureReport(what, SDL_GetError());
     SDL_DestroyWindow(window);
     SDL_Quit();
     ExitWithMessage(report);
 }
 
 void ExitWithMessage(const std::string& message) {
-    WriteWhole(STDERR_FILENO, "zarvex: " + message + "\n");
+    WriteWhole(STDERR_FILENO, std::string(program_invocation_short_name) + ": " + message + "\n");
     _exit(2);
+}
+
+std::string SdlFailureReport(const std::string& what, const char* sdlError) {
+    if (sdlError == nullptr || *sdlError == '\0') return what + " (SDL gave no reason)";
+    return what + ": " + sdlError;
 }

@@ -4,14 +4,18 @@
 
 struct SDL_Window;
 
-// These end the process with status 2 after writing a report to standard error. They skip static
-// destructors, since the other thread may still be running.
+// These end the process with status 2 after writing a report, headed by the program's name, to
+// standard error. They skip static destructors, since the other thread may still be running.
 //
-// Reports `what` with SDL's error text.
-[[noreturn]] void ExitWithSdlError(const char* what);
+// Reports that `what` failed, with SDL's error text.
+[[noreturn]] void ExitWithSdlError(const std::string& what);
 
 // The render thread's form: destroys the window and shuts SDL down before exiting.
-[[noreturn]] void ExitWithSdlErrorAfterCleanUp(const char* what, SDL_Window* window);
+[[noreturn]] void ExitWithSdlErrorAfterCleanUp(const std::string& what, SDL_Window* window);
 
 // Reports `message` as it is.
 [[noreturn]] void ExitWithMessage(const std::string& message);
+
+// The report of a failed SDL call: `what` and SDL's error text, or, since some SDL failures set
+// no text at all, the plain statement that SDL gave none.
+std::string SdlFailureReport(const std::string& what, const char* sdlError);

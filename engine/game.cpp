@@ -29,6 +29,21 @@ void RefuseHeadlessFallback() {
     }
 }
 
+// SDL reads this hint when the window surface is first fetched. On X11, without a GPU, SDL's
+// default routes the surface through software OpenGL, which costs several milliseconds per
+// frame; writing to the X server directly costs a fraction of one. Other drivers, Wayland's
+// among them, have no direct surface and need the default. Normal priority leaves the user's
+// environment the last word.
+void PreferDirectSurfaceOnX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+std::string CurrentVideoDriverName() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr ? driver : "no";
+}
+
 }  // namespace
 
 void Game::Start() {
@@ -42,13 +57,10 @@ void Game::CreateWindow() {
     // Interrupt, hang-up and termination signals keep their default action instead of becoming
     // quit events; the override priority wins over SDL_NO_SIGNAL_HANDLERS in the environment.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-    // Without a GPU, SDL's default routes the window surface through software OpenGL, which costs
-    // several milliseconds per frame; writing to the X server directly costs a fraction of one.
-    // Normal priority leaves the user's environment the last word.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     if (SDL_Init(SDL_INIT_EVERYTHING) != 0) ExitWithSdlError("SDL_Init failed");
     RefuseHeadlessFallback();
+    PreferDirectSurfaceOnX11();
 
     const std::string title = WindowTitle.empty() ? "Pravik Alpha" : WindowTitle;
     int32_t width = static_cast<int32_t>(WindowWidth);
@@ -70,7 +82,10 @@ void Game::Tick() {
 
 void Game::Render() {
     SDL_Surface* surface = SDL_GetWindowSurface(Window);
-    if (surface == nullptr) ExitWithSdlErrorAfterCleanUp("SDL_GetWindowSurface failed", Window);
+    if (surface == nullptr) {
+        ExitWithSdlErrorAfterCleanUp("SDL_GetWindowSurface failed on the '" + CurrentVideoDriverName() + "' video driver",
+                                     Window);
+    }
     SDL_FillRect(surface, nullptr, 0);
     {
         const std::lock_guard lock(WorldLock);
@@ -127,6 +142,7 @@ void Game::loopRender() {
         if (next_frame_ms > 0) SDL_Delay(static_cast<uint32_t>(next_frame_ms));
     }
     SDL_DestroyWindow(window);
+    Window = nullptr;
     SDL_Quit();
 }
 

@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake make g++ libsdl2-dev)
 if [[ "${1:-}" == test ]]; then
-    packages+=(libgtest-dev xvfb libx11-dev libxtst-dev dpkg-dev file desktop-file-utils libbenchmark-dev)
+    packages+=(libgtest-dev xvfb libx11-dev libxtst-dev dpkg-dev file desktop-file-utils libbenchmark-dev
+               weston openbox x11-apps lintian appstream man-db)
 fi
 
 missing=()
@@ -16,8 +17,9 @@ for package in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-as_root=()
-[[ $(id -u) -ne 0 ]] && as_root=(sudo)
+# sudo resets the environment, so the setting that keeps debconf from asking goes through env.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
+[[ $(id -u) -ne 0 ]] && as_root=(sudo "${as_root[@]}")
 echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y "${missing[@]}"
+"${as_root[@]}" apt-get install -y "${missing[@]}"

@@ -12,7 +12,8 @@ suppressions="$PWD/tests/sanitizers"
 run_suite() {
     local name=$1 sanitize=$2 type=$3
     echo "=== $name build ==="
-    cmake -S . -B "build-$name" -DZARVEX_BUILD_TESTS=ON -DZARVEX_SANITIZE="$sanitize" -DCMAKE_BUILD_TYPE="$type"
+    cmake -S . -B "build-$name" -DZARVEX_BUILD_TESTS=ON -DZARVEX_BUILD_BENCH=ON -DZARVEX_WERROR=ON \
+        -DZARVEX_SANITIZE="$sanitize" -DCMAKE_BUILD_TYPE="$type"
     cmake --build "build-$name" --parallel "$(nproc)"
     ctest --test-dir "build-$name" --output-on-failure --parallel "$(nproc)"
 }

@@ -2,10 +2,14 @@
 
 #include <cmath>
 
+#include "zarvex/field_size.h"
 #include "zarvex/player.h"
 #include "zarvex/world.h"
 
 namespace {
+
+constexpr int64_t kChaserSize = 20;  // pixels
+constexpr int64_t kChaserSpeed = 2;  // pixels per tick on each axis
 
 // The velocity along one axis: `speed` towards the target while it is farther away than
 // `speed`, otherwise none, so the chaser never passes the player's coordinate.
@@ -19,13 +23,14 @@ int64_t StepToward(int64_t from, int64_t target, int64_t speed) {
 
 std::shared_ptr<Chaser> NewChaser() {
     auto chaser = std::make_shared<Chaser>();
-    chaser->X = 1260;
-    chaser->Y = 700;
-    chaser->Width = 20;
-    chaser->Height = 20;
+    // In the bottom-right corner, its right and bottom edges on the window's.
+    chaser->X = kFieldWidth - kChaserSize;
+    chaser->Y = kFieldHeight - kChaserSize;
+    chaser->Width = kChaserSize;
+    chaser->Height = kChaserSize;
     chaser->Color = {255, 145, 0, 255};
     chaser->Shape = "rectangle";
-    chaser->Speed = 2;
+    chaser->Speed = kChaserSpeed;
     return chaser;
 }
 

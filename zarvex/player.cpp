@@ -1,12 +1,15 @@
 #include "zarvex/player.h"
 
-#include "zarvex/playfield.h"
+#include "zarvex/clamp.h"
+#include "zarvex/field_size.h"
+#include "zarvex/key_codes.h"
 #include "zarvex/world.h"
 
 namespace {
 
 // The bounds below are the window less this size; they do not follow the record's Width and Height.
 constexpr int64_t kPlayerSize = 20;  // pixels
+constexpr int64_t kPlayerSpeed = 6;  // pixels per tick
 
 }  // namespace
 
@@ -14,10 +17,10 @@ std::shared_ptr<Player> NewPlayer() {
     auto player = std::make_shared<Player>();
     player->Width = kPlayerSize;
     player->Height = kPlayerSize;
-    player->VelX = 6;
+    player->VelX = kPlayerSpeed;
     player->Color = {0, 136, 255, 255};
     player->Shape = "rectangle";
-    player->Speed = 6;
+    player->Speed = kPlayerSpeed;
     return player;
 }
 

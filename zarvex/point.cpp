@@ -4,13 +4,19 @@
 
 #include "zarvex/enemy.h"
 #include "zarvex/player.h"
-#include "zarvex/playfield.h"
+#include "zarvex/field_size.h"
 #include "zarvex/world.h"
+
+namespace {
+
+constexpr int64_t kPointSize = 40;  // pixels
+
+}  // namespace
 
 std::shared_ptr<Point> NewPoint() {
     auto point = std::make_shared<Point>();
-    point->Width = 40;
-    point->Height = 40;
+    point->Width = kPointSize;
+    point->Height = kPointSize;
     point->Punch();
     point->Color = {0, 247, 124, 255};
     point->Shape = "circle";

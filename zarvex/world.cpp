@@ -5,7 +5,7 @@
 
 #include "zarvex/chaser.h"
 #include "zarvex/player.h"
-#include "zarvex/playfield.h"
+#include "zarvex/key_codes.h"
 #include "zarvex/point.h"
 
 EntityList& ZarvexWorld::GetEntities() { return Entities; }

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "tests/e2e/game_window.h"
 
 namespace {
@@ -23,7 +25,7 @@ TEST_F(FaultTest, CloseDuringThePause) {
     CloseAndExpectQuit();
 }
 
-TEST_F(FaultTest, KeysFasterThanOneFrameAreAllHandled) {
+TEST_F(FaultTest, KeysFasterThanOneFrameLeaveTheLastHeldKeySteering) {
     Launch();
     // Presses far faster than the 16 ms frame, so that each drain finds many events queued. SDL
     // folds some of a key's release-press pairs with the same time into auto-repeats, so how many
@@ -59,13 +61,29 @@ TEST_F(FaultTest, ClosedStandardOutputDoesNotStopTheGame) {
     CloseAndExpectExit();
 }
 
+// The chaser catches a player left alone within seconds, and the death message goes to a pipe
+// that nobody reads any more: the game must take the failed write in its stride.
 TEST_F(FaultTest, ReaderOfStandardOutputGoneDoesNotStopTheGame) {
     Launch();
     game->AbandonOutput();
-    x.Tap("Return");  // the score and death lines now go to a pipe nobody reads
+    x.Tap("Return");
+    const auto caught = [](const Image& shown) {
+        const Bounds player = PlayerIn(shown);
+        const Bounds chaser = BoundsOf(shown, kOrange);
+        return !player.Empty() && !chaser.Empty() && std::abs(chaser.left - player.left) <= 20 &&
+               std::abs(chaser.top - player.top) <= 20;
+    };
+    ASSERT_TRUE(caught(x.CaptureUntil(window, caught, Deadline::In(20s)))) << "the chaser never caught the player";
     SleepFor(300ms);
-    EXPECT_TRUE(game->Running());
-    x.Tap("Escape");
+    ASSERT_TRUE(game->Running()) << "the game died writing to the abandoned pipe";
+
+    // Still reading keys and drawing: Return starts a fresh run with the player in its corner.
+    x.Tap("Return");
+    const Image fresh = x.CaptureUntil(
+        window, [](const Image& shown) { return PlayerIn(shown).top == 0 && PlayerIn(shown).left < 300; },
+        Deadline::In(3s));
+    EXPECT_EQ(PlayerIn(fresh).top, 0);
+    EXPECT_LT(PlayerIn(fresh).left, 300);
     CloseAndExpectExit();
 }
 

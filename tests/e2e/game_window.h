@@ -17,28 +17,48 @@ protected:
         }
     }
 
-    // Starts the game and waits for its prompt and its window, which then has the keyboard focus.
+    // Starts the game and waits for its prompt and its window, which then has the keyboard focus:
+    // given by the window manager if one runs, otherwise directly.
     void Launch(const Environment& changes = {}) {
         game.emplace(server.Display(), changes);
         ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
         window = x.WaitForWindow("Zarvex", Deadline::In(10s));
         ASSERT_NE(window, 0u) << "no window; stderr: " << game->Errors();
-        x.Focus(window);
+        if (!x.HasWindowManager()) x.Focus(window);
+        ASSERT_TRUE(WaitForFocus(window)) << "the window never got the focus";
     }
 
-    // Closes the window like a window manager and expects exit status 0.
-    void CloseAndExpectExit() {
-        x.Close(window);
+    bool WaitForFocus(unsigned long focused, Deadline deadline = Deadline::In(10s)) {
+        while (x.Focused() != focused) {
+            if (deadline.Passed()) return false;
+            SleepFor(10ms);
+        }
+        return true;
+    }
+
+    // Waits for the game to end by itself and expects exit status 0.
+    void ExpectExit() {
         const auto status = game->WaitForExit(Deadline::In(10s));
-        ASSERT_TRUE(status) << "still running after the close";
+        ASSERT_TRUE(status) << "still running";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
             << "wait status " << *status << "; stderr: " << game->Errors();
     }
 
     // The same, with "Quit" as the last thing printed.
-    void CloseAndExpectQuit() {
-        CloseAndExpectExit();
+    void ExpectQuit() {
+        ExpectExit();
         EXPECT_TRUE(game->Output().ends_with("Quit\n")) << game->Output();
+    }
+
+    // Closes the window like a window manager and expects exit status 0.
+    void CloseAndExpectExit() {
+        x.Close(window);
+        ExpectExit();
+    }
+
+    void CloseAndExpectQuit() {
+        x.Close(window);
+        ExpectQuit();
     }
 
     XServer server;
@@ -46,3 +66,11 @@ protected:
     std::optional<GameProcess> game;
     unsigned long window = 0;
 };
+
+// Checks that `image` shows the cast at the start of a run in the 1280 by 720 drawing area whose
+// top-left corner is at (left, top): the player in that corner, the chaser in the opposite one,
+// the exact 40 by 40 disc inside the field, and black everywhere else in the area.
+void ExpectTheCastOnBlack(const Image& image, int left, int top);
+
+// Whether `image` shows the player, the chaser and the disc.
+bool ShowsTheCast(const Image& image);

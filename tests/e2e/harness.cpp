@@ -1,11 +1,13 @@
 #include "tests/e2e/harness.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
-#include <thread>
+#include <filesystem>
 
 namespace {
 
@@ -31,6 +32,23 @@ void ResetSignalsInChild() {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void ApplyEnvironment(const Environment& changes) {
+    for (const auto& [name, value] : changes) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+}
+
+void DiscardOutputInChild() {
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDOUT_FILENO);
+    dup2(quiet, STDERR_FILENO);
+    close(quiet);
 }
 
 // Waits for `pid` until the deadline; gives its wait status if it ended.
@@ -56,6 +74,30 @@ void Stop(pid_t pid) {
 
 void SleepFor(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
+HelperProcess::HelperProcess(const std::vector<std::string>& command, const Environment& changes) {
+    std::vector<char*> arguments;
+    for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    pid = fork();
+    Check(pid >= 0, "fork");
+    if (pid == 0) {
+        ResetSignalsInChild();
+        DiscardOutputInChild();
+        ApplyEnvironment(changes);
+        execvp(arguments[0], arguments.data());
+        _exit(127);
+    }
+}
+
+HelperProcess::~HelperProcess() {
+    if (!ended) Stop(pid);
+}
+
+bool HelperProcess::Running() {
+    if (!ended) ended = Reap(pid, Deadline::In(std::chrono::milliseconds(0))).has_value();
+    return !ended;
+}
+
 XServer::XServer() {
     int displayPipe[2];
     Check(pipe(displayPipe) == 0, "pipe");
@@ -64,9 +106,7 @@ XServer::XServer() {
     if (pid == 0) {
         ResetSignalsInChild();
         close(displayPipe[0]);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
+        DiscardOutputInChild();
         const std::string fd = std::to_string(displayPipe[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
@@ -95,6 +135,75 @@ XServer::XServer() {
 
 XServer::~XServer() { Stop(pid); }
 
+TemporaryFolder::TemporaryFolder() {
+    // mkdtemp makes the folder with mode 0700, as a Wayland runtime folder must have.
+    std::string pattern = (std::filesystem::temp_directory_path() / "zarvex-test-XXXXXX").string();
+    Check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+    path = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+WindowManager::WindowManager(const std::string& display)
+    : openbox({"openbox", "--sm-disable"},
+              {{"DISPLAY", display}, {"HOME", home.Path()}, {"XDG_CONFIG_HOME", home.Path() + "/config"}}) {
+    XClient x(display);
+    const Deadline deadline = Deadline::In(std::chrono::seconds(10));
+    while (!x.HasWindowManager()) {
+        if (!openbox.Running() || deadline.Passed()) throw std::runtime_error("openbox did not start");
+        SleepFor(std::chrono::milliseconds(20));
+    }
+}
+
+namespace {
+
+// Windows appear, move and vanish at once, so that what the desktop shows is what the game drew.
+const std::string& WithoutAnimations(const TemporaryFolder& configuration) {
+    std::FILE* ini = std::fopen((configuration.Path() + "/weston.ini").c_str(), "w");
+    Check(ini != nullptr, "weston.ini");
+    std::fputs("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\n", ini);
+    std::fclose(ini);
+    return configuration.Path();
+}
+
+}  // namespace
+
+Compositor::Compositor(const std::string& display)
+    : socket("zarvex-test"),
+      weston({"weston", "--backend=x11-backend.so", "--socket=" + socket, "--width=1600", "--height=900",
+              // Without this the desktop shell locks the screen after five minutes.
+              "--idle-time=0"},
+             {{"DISPLAY", display},
+              {"XDG_RUNTIME_DIR", runtime.Path()},
+              {"XDG_CONFIG_HOME", WithoutAnimations(runtime)},  // and no weston.ini of the user's
+              {"WAYLAND_DISPLAY", std::nullopt}}) {
+    XClient x(display);
+    const Deadline deadline = Deadline::In(std::chrono::seconds(20));
+    const std::string socketPath = runtime.Path() + "/" + socket;
+    const auto ready = [&] {
+        struct stat socketStatus {};
+        if (stat(socketPath.c_str(), &socketStatus) != 0) return false;
+        outputWindow = x.WaitForWindow("Weston Compositor - screen0", Deadline::In(std::chrono::milliseconds(0)));
+        return outputWindow != 0;
+    };
+    while (!ready()) {
+        if (!weston.Running() || deadline.Passed()) throw std::runtime_error("weston did not start");
+        SleepFor(std::chrono::milliseconds(20));
+    }
+    // The desktop shell is a client of its own; windows it has not yet seen are not placed.
+    const Image desktop = x.CaptureUntil(
+        outputWindow, [](const Image& shown) { return !(shown.At(shown.width / 2, shown.height / 2) == kBlack); },
+        deadline);
+    if (desktop.At(desktop.width / 2, desktop.height / 2) == kBlack) throw std::runtime_error("weston shows no desktop");
+}
+
+Environment Compositor::ClientEnvironment() const {
+    return {{"XDG_RUNTIME_DIR", runtime.Path()}, {"WAYLAND_DISPLAY", socket}};
+}
+
 std::string GameBinary() {
     const char* chosen = std::getenv("ZARVEX_BINARY");
     return chosen != nullptr && *chosen != '\0' ? chosen : ZARVEX_BUILT_BINARY;
@@ -103,7 +212,7 @@ std::string GameBinary() {
 GameProcess::GameProcess(const std::string& display, const Environment& changes, Stdout stdoutMode) {
     int outputEnds[2];
     int errorEnds[2];
-    Check(pipe(outputEnds) == 0 && pipe(errorEnds) == 0, "pipe");
+    Check(pipe2(outputEnds, O_CLOEXEC) == 0 && pipe2(errorEnds, O_CLOEXEC) == 0, "pipe");
     const std::string binary = GameBinary();
     pid = fork();
     Check(pid >= 0, "fork");
@@ -111,21 +220,13 @@ GameProcess::GameProcess(const std::string& display, const Environment& changes,
         ResetSignalsInChild();
         dup2(outputEnds[1], STDOUT_FILENO);
         dup2(errorEnds[1], STDERR_FILENO);
-        close(outputEnds[0]);
-        close(errorEnds[0]);
-        close(outputEnds[1]);
-        close(errorEnds[1]);
         if (stdoutMode == Stdout::Closed) close(STDOUT_FILENO);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", kUnreachableSessionBus, 1);
-        for (const auto& [name, value] : changes) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
+        // Never the user's compositor.
+        unsetenv("WAYLAND_DISPLAY");
+        ApplyEnvironment(changes);
         execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -133,6 +234,7 @@ GameProcess::GameProcess(const std::string& display, const Environment& changes,
     close(errorEnds[1]);
     outputPipe = outputEnds[0];
     errorPipe = errorEnds[0];
+    drainer = std::thread([this] { Drain(); });
 }
 
 GameProcess::~GameProcess() {
@@ -140,38 +242,64 @@ GameProcess::~GameProcess() {
         kill(pid, SIGKILL);
         Reap(pid, Deadline::In(std::chrono::seconds(5)));
     }
-    close(outputPipe);
-    close(errorPipe);
+    stopDraining = true;
+    if (drainer.joinable()) drainer.join();
 }
 
-void GameProcess::Pump(std::chrono::milliseconds wait) {
-    pollfd pipes[2] = {{outputPipe, POLLIN, 0}, {errorPipe, POLLIN, 0}};
-    if (poll(pipes, 2, int(wait.count())) <= 0) return;
-    std::string* sinks[2] = {&output, &errors};
-    for (int i = 0; i < 2; ++i) {
-        if ((pipes[i].revents & (POLLIN | POLLHUP)) == 0) continue;
-        char buffer[4096];
-        const ssize_t count = read(pipes[i].fd, buffer, sizeof buffer);
-        if (count > 0) sinks[i]->append(buffer, size_t(count));
+void GameProcess::Drain() {
+    std::optional<Deadline> afterExit;
+    while (!stopDraining) {
+        if (abandonOutput && outputPipe >= 0) {
+            const std::lock_guard lock(captured);
+            close(outputPipe);
+            outputPipe = -1;
+        }
+        if (outputPipe < 0 && errorPipe < 0) return;
+        // After the end, whatever is still in the pipes was written before it. A pipe whose
+        // writing end something else inherited never reports its end, hence the deadline.
+        if (exited && !afterExit) afterExit = Deadline::In(std::chrono::seconds(5));
+        if (afterExit && afterExit->Passed()) break;
+
+        pollfd pipes[2] = {{outputPipe, POLLIN, 0}, {errorPipe, POLLIN, 0}};
+        if (poll(pipes, 2, 10) <= 0) continue;
+        int* const ends[2] = {&outputPipe, &errorPipe};
+        std::string* const sinks[2] = {&output, &errors};
+        for (int i = 0; i < 2; ++i) {
+            if (pipes[i].fd < 0 || (pipes[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+            char buffer[65536];
+            const ssize_t count = read(pipes[i].fd, buffer, sizeof buffer);
+            const std::lock_guard lock(captured);
+            if (count > 0) {
+                sinks[i]->append(buffer, size_t(count));
+            } else if (count == 0 || errno != EINTR) {
+                close(*ends[i]);
+                *ends[i] = -1;
+            }
+        }
+    }
+    const std::lock_guard lock(captured);
+    for (int* end : {&outputPipe, &errorPipe}) {
+        if (*end >= 0) close(*end);
+        *end = -1;
     }
 }
 
 bool GameProcess::WaitForOutput(const std::string& text, Deadline deadline) {
-    while (output.find(text) == std::string::npos) {
+    while (Output().find(text) == std::string::npos) {
         if (deadline.Passed()) return false;
-        Pump(std::chrono::milliseconds(10));
+        SleepFor(std::chrono::milliseconds(10));
     }
     return true;
 }
 
 std::optional<int> GameProcess::WaitForExit(Deadline deadline) {
     while (!status) {
-        Pump(std::chrono::milliseconds(5));
         status = Reap(pid, Deadline::In(std::chrono::milliseconds(0)));
         if (!status && deadline.Passed()) return std::nullopt;
+        if (!status) SleepFor(std::chrono::milliseconds(5));
     }
-    // Whatever is still in the pipes was written before the end.
-    for (int i = 0; i < 20; ++i) Pump(std::chrono::milliseconds(1));
+    exited = true;
+    if (drainer.joinable()) drainer.join();
     return status;
 }
 
@@ -183,9 +311,14 @@ bool GameProcess::Running() {
 }
 
 void GameProcess::AbandonOutput() {
-    Pump(std::chrono::milliseconds(0));
-    close(outputPipe);
-    outputPipe = open("/dev/null", O_RDONLY);
+    abandonOutput = true;
+    while (true) {
+        {
+            const std::lock_guard lock(captured);
+            if (outputPipe < 0) return;
+        }
+        SleepFor(std::chrono::milliseconds(5));
+    }
 }
 
 long GameProcess::ResidentKiB() const {
@@ -200,22 +333,22 @@ long GameProcess::ResidentKiB() const {
     return kib;
 }
 
+std::string GameProcess::Output() const {
+    const std::lock_guard lock(captured);
+    return output;
+}
+
+std::string GameProcess::Errors() const {
+    const std::lock_guard lock(captured);
+    return errors;
+}
+
 bool HasSanitizerReport(const std::string& errors) {
     for (const char* marker : {"WARNING: ThreadSanitizer", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
                                "runtime error:", "SUMMARY: UndefinedBehaviorSanitizer"}) {
         if (errors.find(marker) != std::string::npos) return true;
     }
     return false;
-}
-
-const std::string& GameProcess::Output() {
-    Pump(std::chrono::milliseconds(0));
-    return output;
-}
-
-const std::string& GameProcess::Errors() {
-    Pump(std::chrono::milliseconds(0));
-    return errors;
 }
 
 Bounds BoundsOf(const Image& image, Rgb color) {
@@ -233,55 +366,138 @@ Bounds BoundsOf(const Image& image, Rgb color) {
     return bounds;
 }
 
+namespace {
+
+// Xlib's own handler ends the process on any protocol error. Errors are recorded instead, per
+// connection, for the request that made them to find. The handler is process-wide, the record
+// is not.
+std::mutex recordedErrorsMutex;
+std::map<Display*, std::string> recordedErrors;
+
+int RecordError(Display* display, XErrorEvent* error) {
+    char text[256];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    const std::lock_guard lock(recordedErrorsMutex);
+    std::string& recorded = recordedErrors[display];
+    if (recorded.empty()) {
+        recorded = std::string(text) + " (request " + std::to_string(error->request_code) + ", resource " +
+                   std::to_string(error->resourceid) + ")";
+    }
+    return 0;
+}
+
+// Waits for the server's answer to everything sent so far; gives and forgets the first error.
+std::optional<std::string> TakeError(Display* display) {
+    XSync(display, False);
+    const std::lock_guard lock(recordedErrorsMutex);
+    const auto found = recordedErrors.find(display);
+    if (found == recordedErrors.end() || found->second.empty()) return std::nullopt;
+    std::string error = std::move(found->second);
+    found->second.clear();
+    return error;
+}
+
+}  // namespace
+
 XClient::XClient(const std::string& displayName) {
+    XSetErrorHandler(RecordError);
     display = XOpenDisplay(displayName.c_str());
     if (display == nullptr) throw std::runtime_error("cannot open display " + displayName);
+    const std::lock_guard lock(recordedErrorsMutex);
+    recordedErrors[display].clear();
 }
 
 XClient::~XClient() {
     ReleaseAll();
     XCloseDisplay(display);
+    const std::lock_guard lock(recordedErrorsMutex);
+    recordedErrors.erase(display);
 }
+
+void XClient::ThrowOnError(const std::string& request) {
+    if (const auto error = TakeError(display)) throw XRequestFailed(request + " failed: " + *error);
+}
+
+namespace {
+
+// The first viewable window at or below `window` with this title. A window that vanishes while
+// it is looked at is skipped.
+::Window FindViewable(Display* display, ::Window window, const std::string& title, XClient& x) {
+    XWindowAttributes attributes;
+    const bool described = XGetWindowAttributes(display, window, &attributes) != 0;
+    if (TakeError(display) || !described || attributes.map_state != IsViewable) return 0;
+    if (x.Title(window) == title) return window;
+
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    const bool listed = XQueryTree(display, window, &root, &parent, &children, &count) != 0;
+    if (TakeError(display) || !listed) return 0;
+    ::Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) found = FindViewable(display, children[i], title, x);
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+}  // namespace
 
 unsigned long XClient::WaitForWindow(const std::string& title, Deadline deadline) {
-    while (!deadline.Passed()) {
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        ::Window found = 0;
-        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
-            for (unsigned i = 0; i < count && found == 0; ++i) {
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(display, children[i], &attributes) == 0) continue;
-                if (attributes.map_state == IsViewable && Title(children[i]) == title) found = children[i];
-            }
-            XFree(children);
-        }
-        if (found != 0) return found;
+    while (true) {
+        if (const ::Window found = FindViewable(display, DefaultRootWindow(display), title, *this)) return found;
+        if (deadline.Passed()) return 0;
         SleepFor(std::chrono::milliseconds(10));
     }
-    return 0;
 }
 
+bool XClient::WaitForNoWindow(const std::string& title, Deadline deadline) {
+    while (FindViewable(display, DefaultRootWindow(display), title, *this) != 0) {
+        if (deadline.Passed()) return false;
+        SleepFor(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+unsigned long XClient::Root() const { return DefaultRootWindow(display); }
+
 std::string XClient::Title(unsigned long window) {
+    // The UTF-8 title that current clients set, or else the old one that some set alone.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                       XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after, &value);
+    std::string title;
+    if (value != nullptr) {
+        if (format == 8) title.assign(reinterpret_cast<const char*>(value), count);
+        XFree(value);
+    }
+    if (TakeError(display)) return "";
+    if (!title.empty()) return title;
+
     char* name = nullptr;
-    if (XFetchName(display, window, &name) == 0 || name == nullptr) return "";
-    std::string title(name);
+    const bool fetched = XFetchName(display, window, &name) != 0;
+    if (TakeError(display) || !fetched || name == nullptr) return "";
+    title = name;
     XFree(name);
     return title;
 }
 
 std::pair<int, int> XClient::Size(unsigned long window) {
     XWindowAttributes attributes;
-    XGetWindowAttributes(display, window, &attributes);
+    const bool described = XGetWindowAttributes(display, window, &attributes) != 0;
+    ThrowOnError("XGetWindowAttributes");
+    if (!described) throw XRequestFailed("XGetWindowAttributes failed");
     return {attributes.width, attributes.height};
 }
 
 Image XClient::Capture(unsigned long window) {
     const auto [width, height] = Size(window);
     XImage* captured = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (captured == nullptr) throw std::runtime_error("XGetImage failed");
+    ThrowOnError("XGetImage");
+    if (captured == nullptr) throw XRequestFailed("XGetImage failed");
     Image image{width, height, {}};
     image.pixels.reserve(size_t(width) * size_t(height));
     const auto channel = [](unsigned long pixel, unsigned long mask) {
@@ -304,7 +520,39 @@ Image XClient::Capture(unsigned long window) {
 
 void XClient::Focus(unsigned long window) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XSync(display, False);
+    ThrowOnError("XSetInputFocus");
+}
+
+unsigned long XClient::Focused() {
+    ::Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focused, &revert);
+    return focused;
+}
+
+void XClient::Activate(unsigned long window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // from a pager or task bar, which window managers obey
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    ThrowOnError("_NET_ACTIVE_WINDOW");
+}
+
+bool XClient::HasWindowManager() {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                       &after, &value);
+    if (value != nullptr) XFree(value);
+    return !TakeError(display) && type == XA_WINDOW && count == 1;
 }
 
 unsigned XClient::KeyCodeOf(const std::string& key) {
@@ -340,6 +588,33 @@ void XClient::ReleaseAll() {
     XSync(display, False);
 }
 
+void XClient::MovePointer(int x, int y) {
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XSync(display, False);
+}
+
+void XClient::Click(int x, int y) {
+    MovePointer(x, y);
+    SleepFor(std::chrono::milliseconds(50));
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    SleepFor(std::chrono::milliseconds(50));
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
+unsigned long XClient::Parent(unsigned long window) {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    const bool listed = XQueryTree(display, window, &root, &parent, &children, &count) != 0;
+    if (children != nullptr) XFree(children);
+    ThrowOnError("XQueryTree");
+    if (!listed) throw XRequestFailed("XQueryTree failed");
+    return parent;
+}
+
 void XClient::Close(unsigned long window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -349,5 +624,5 @@ void XClient::Close(unsigned long window) {
     event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
+    ThrowOnError("WM_DELETE_WINDOW");
 }

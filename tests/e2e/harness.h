@@ -2,15 +2,20 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
-// Pieces for driving the real zarvex binary in a private X server. Every wait takes a deadline,
-// and every destructor cleans up what it started, on every path.
+// Pieces for driving the real zarvex binary in a private X server, bare or with a window manager
+// or a Wayland compositor in it. Every wait takes a deadline, and every destructor cleans up what
+// it started, on every path.
 
 using Clock = std::chrono::steady_clock;
 
@@ -21,6 +26,25 @@ struct Deadline {
 };
 
 void SleepFor(std::chrono::milliseconds duration);
+
+// Environment changes for a child: a value sets the variable, nothing unsets it.
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+// A helper program in the background with its output discarded, stopped when this goes.
+class HelperProcess {
+public:
+    HelperProcess(const std::vector<std::string>& command, const Environment& changes);
+    ~HelperProcess();
+    HelperProcess(const HelperProcess&) = delete;
+    HelperProcess& operator=(const HelperProcess&) = delete;
+
+    // Whether it has not ended yet.
+    bool Running();
+
+private:
+    pid_t pid = -1;
+    bool ended = false;
+};
 
 // An Xvfb server of its own on a free display, never the user's. Its screen is larger than the
 // game's window, since reading pixels of a window that sticks out of the screen fails.
@@ -38,8 +62,50 @@ private:
     std::string display;
 };
 
-// Environment changes for the game: a value sets the variable, nothing unsets it.
-using Environment = std::map<std::string, std::optional<std::string>>;
+// A folder of the test's own, removed with everything in it when this goes.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::string& Path() const { return path; }
+
+private:
+    std::string path;
+};
+
+// The Openbox window manager in the given X server, with its stock configuration (Alt+F4
+// closes, a new window takes the focus) rather than any of the user's. Ready once constructed.
+class WindowManager {
+public:
+    explicit WindowManager(const std::string& display);
+
+private:
+    TemporaryFolder home;
+    HelperProcess openbox;
+};
+
+// A Weston compositor nested in the given X server through its X11 backend, on a socket of its
+// own in a private runtime folder. Its output window on the X server shows the composited
+// desktop, and XTest input there reaches the focused Wayland client. Ready once constructed:
+// its socket answers and its desktop shell has drawn the desktop.
+class Compositor {
+public:
+    explicit Compositor(const std::string& display);
+
+    // What a Wayland client needs to reach this compositor.
+    Environment ClientEnvironment() const;
+    // The X window that shows the desktop.
+    unsigned long OutputWindow() const { return outputWindow; }
+
+private:
+    TemporaryFolder runtime;
+    std::string socket;
+    HelperProcess weston;
+    unsigned long outputWindow = 0;
+};
 
 // A session bus address that nothing answers: the game's behaviour must not depend on whether
 // the machine runs a D-Bus session.
@@ -48,9 +114,11 @@ inline constexpr const char* kUnreachableSessionBus = "unix:path=/nonexistent/za
 // The game's binary: $ZARVEX_BINARY if set, otherwise the one this build made.
 std::string GameBinary();
 
-// The real game as a child process, with its standard output and error captured. It runs with
-// the dummy audio driver (no ALSA noise on stderr), an unreachable session bus, and the default
-// action for every signal the game should die of.
+// The real game as a child process. A thread of its own reads the game's standard output and
+// error all the time, so the game never blocks on a full pipe, and to their end once the game
+// has gone. The game runs with the dummy audio driver (no ALSA noise on stderr), an unreachable
+// session bus, no Wayland display unless one is given, and the default action for every signal
+// it should die of.
 class GameProcess {
 public:
     enum class Stdout { Captured, Closed };
@@ -62,7 +130,8 @@ public:
 
     // Waits until standard output contains `text`.
     bool WaitForOutput(const std::string& text, Deadline deadline);
-    // Waits for the process to end and gives its wait status, or nothing at the deadline.
+    // Waits for the process to end and gives its wait status, or nothing at the deadline. Once it
+    // has ended, everything it wrote has been read.
     std::optional<int> WaitForExit(Deadline deadline);
     void Signal(int signal) const;
     // Closes the reading end of the game's standard output, as a reader that went away does.
@@ -72,18 +141,24 @@ public:
     // Whether the process has not ended yet; reaps it if it has.
     bool Running();
 
-    const std::string& Output();
-    const std::string& Errors();
+    std::string Output() const;
+    std::string Errors() const;
 
 private:
-    void Pump(std::chrono::milliseconds wait);
+    void Drain();
 
     pid_t pid = -1;
     int outputPipe = -1;
     int errorPipe = -1;
+    std::optional<int> status;
+
+    mutable std::mutex captured;  // guards output, errors and outputPipe
     std::string output;
     std::string errors;
-    std::optional<int> status;
+    std::atomic<bool> abandonOutput = false;
+    std::atomic<bool> exited = false;
+    std::atomic<bool> stopDraining = false;
+    std::thread drainer;
 };
 
 // Whether `errors` holds a report of ThreadSanitizer, AddressSanitizer, LeakSanitizer or
@@ -110,8 +185,16 @@ struct Bounds {
 };
 Bounds BoundsOf(const Image& image, Rgb color);
 
-// An X client of the test's own: finds the game's window, reads its pixels, presses keys with
-// XTest and closes the window the way a window manager does. Every key it pressed is released
+// An X request that met a window which is not there (any more), or another X protocol error.
+class XRequestFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An X client of the test's own: finds windows, reads their pixels, presses keys and clicks with
+// XTest, and closes a window the way a window manager does. An X error on its connection is
+// recorded, not fatal: the requests that can meet a vanished window check for it and throw
+// XRequestFailed, or skip that window where they look for one. Every key it pressed is released
 // when it goes, since XTest key state outlives its client.
 class XClient {
 public:
@@ -120,8 +203,13 @@ public:
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
 
-    // The first viewable top-level window with this title, or 0 at the deadline.
+    // The first viewable window with this title anywhere in the tree (a window manager puts its
+    // frame between the root and the window), or 0 at the deadline.
     unsigned long WaitForWindow(const std::string& title, Deadline deadline);
+    // Whether no viewable window with this title is left by the deadline; looks at least once.
+    bool WaitForNoWindow(const std::string& title, Deadline deadline);
+    unsigned long Root() const;
+    // _NET_WM_NAME, or WM_NAME where a client sets only that.
     std::string Title(unsigned long window);
     std::pair<int, int> Size(unsigned long window);
     Image Capture(unsigned long window);
@@ -136,18 +224,32 @@ public:
         return image;
     }
 
-    // Gives the window the keyboard focus (there is no window manager to do it).
+    // Gives the window the keyboard focus directly, as there may be no window manager to do it.
     void Focus(unsigned long window);
-    // Key names are X keysym names: "Return", "Escape", "w", "a", "s", "d", ...
+    // The window that has the keyboard focus.
+    unsigned long Focused();
+    // Asks the window manager to activate the window, as a task bar does.
+    void Activate(unsigned long window);
+    // Whether a window manager runs (it announces itself on the root window).
+    bool HasWindowManager();
+    // Key names are X keysym names: "Return", "Escape", "w", "a", "s", "d", "Alt_L", "F4", ...
     void Press(const std::string& key);
     void Release(const std::string& key);
     void Tap(const std::string& key);
     void ReleaseAll();
+    // Moves the pointer to (x, y) of the screen.
+    void MovePointer(int x, int y);
+    // Moves the pointer to (x, y) of the screen and clicks the first button there.
+    void Click(int x, int y);
+    // The window's parent: the root, or the frame a window manager put around it.
+    unsigned long Parent(unsigned long window);
     // Sends WM_DELETE_WINDOW, as a window manager's close button does.
     void Close(unsigned long window);
 
 private:
     unsigned KeyCodeOf(const std::string& key);
+    // Waits for the server's answer to everything sent so far and throws if any of it failed.
+    void ThrowOnError(const std::string& request);
 
     struct _XDisplay* display = nullptr;
     std::vector<unsigned> pressed;

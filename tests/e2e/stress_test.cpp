@@ -160,7 +160,7 @@ Tally CheckOutput(const std::string& output) {
     return tally;
 }
 
-TEST_F(GameWindowTest, TenThousandRandomKeyEventsThenClose) {
+TEST_F(GameWindowTest, AMinuteOfRandomKeysKeepsEveryMessageWholeAndTheScoresRight) {
     const uint32_t seed =
         std::getenv("ZARVEX_STRESS_SEED") ? uint32_t(std::atol(std::getenv("ZARVEX_STRESS_SEED"))) : 20261216u;
     SCOPED_TRACE("key script seed " + std::to_string(seed) + " (set ZARVEX_STRESS_SEED to replay)");
@@ -175,7 +175,7 @@ TEST_F(GameWindowTest, TenThousandRandomKeyEventsThenClose) {
     const Tally tally = CheckOutput(game->Output());
     std::printf("%d key events; %d scores, %d deaths, %d restarts\n", events, tally.scores, tally.deaths,
                 tally.restarts);
-    EXPECT_GE(events, 5000);  // fewer when a sanitizer slows the test down
+    EXPECT_GE(events, 5000) << "too few key events to stress the game";
     EXPECT_GE(tally.deaths, 1) << game->Output();
     EXPECT_GE(tally.scores, 1) << game->Output();
 }
@@ -203,7 +203,6 @@ TEST_F(GameWindowTest, DISABLED_SoakRandomKeysWithSteadyMemoryAndFrames) {
             still = 0;
         }
         last = std::move(now);
-        game->Output();  // keep the pipe drained
     });
     seeker.reset();
     x.ReleaseAll();

@@ -6,16 +6,22 @@
 
 #include "engine/game.h"
 #include "tests/e2e/harness.h"
+#include "tests/engine/recording_world.h"
 
 namespace {
 
 // Opens real windows through the frame, in this process, on a private X server, with the same
 // environment the game gets in the other end-to-end tests.
-TEST(WindowDefaultsTest, EmptyTitleAndZeroSizesSelectTheDefaults) {
-    const XServer server;
+void UseTheGamesEnvironment(const XServer& server) {
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", kUnreachableSessionBus, 1);
+    unsetenv("WAYLAND_DISPLAY");
+}
+
+TEST(WindowDefaultsTest, EmptyTitleAndZeroSizesSelectTheDefaults) {
+    const XServer server;
+    UseTheGamesEnvironment(server);
 
     const struct {
         const char* name;
@@ -47,6 +53,21 @@ TEST(WindowDefaultsTest, EmptyTitleAndZeroSizesSelectTheDefaults) {
         SDL_DestroyWindow(game.Window);
         SDL_Quit();
     }
+}
+
+// The render thread destroys the window when the game quits; nothing may still point at it.
+TEST(GameLifecycleTest, NoWindowIsLeftOnceStartReturns) {
+    const XServer server;
+    UseTheGamesEnvironment(server);
+    Game game;
+    auto world = std::make_shared<RecordingWorld>();
+    int ticks = 0;
+    world->onTick = [&] {
+        if (++ticks == 10) game.Quit = true;
+    };
+    game.World = world;
+    game.Start();
+    EXPECT_EQ(game.Window, nullptr);
 }
 
 }  // namespace

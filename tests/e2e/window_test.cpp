@@ -5,36 +5,12 @@
 
 namespace {
 
-bool ShowsTheDisc(const Image& image) { return image.At(0, 0) == kBlue && !BoundsOf(image, kGreen).Empty(); }
-
 TEST_F(GameWindowTest, OpensWithTheCastOnBlackAndQuitsWhenClosed) {
     Launch();
     EXPECT_EQ(x.Title(window), "Zarvex");
     EXPECT_EQ(x.Size(window), std::make_pair(1280, 720));
 
-    const Image image = x.CaptureUntil(window, ShowsTheDisc, Deadline::In(5s));
-    const Bounds player = BoundsOf(image, kBlue);
-    EXPECT_EQ(player.left, 0);
-    EXPECT_EQ(player.top, 0);
-    EXPECT_EQ(player.right, 19);
-    EXPECT_EQ(player.bottom, 19);
-    EXPECT_EQ(player.count, 400);
-    const Bounds chaser = BoundsOf(image, kOrange);
-    EXPECT_EQ(chaser.left, 1260);
-    EXPECT_EQ(chaser.top, 700);
-    EXPECT_EQ(chaser.right, 1279);
-    EXPECT_EQ(chaser.bottom, 719);
-    EXPECT_EQ(chaser.count, 400);
-    // A 40 by 40 disc: its top row is empty, so it spans 40 columns and 39 rows of its box.
-    const Bounds disc = BoundsOf(image, kGreen);
-    EXPECT_EQ(disc.right - disc.left, 39);
-    EXPECT_EQ(disc.bottom - disc.top, 38);
-    EXPECT_GE(disc.left, 0);
-    EXPECT_LE(disc.left, 1239);
-    EXPECT_GE(disc.top - 1, 0);
-    EXPECT_LE(disc.top - 1, 679);
-    EXPECT_EQ(player.count + chaser.count + disc.count + BoundsOf(image, kBlack).count, 1280 * 720)
-        << "pixels other than the cast are not black";
+    ExpectTheCastOnBlack(x.CaptureUntil(window, ShowsTheCast, Deadline::In(5s)), 0, 0);
 
     x.Tap("Return");
     x.Tap("Escape");
@@ -52,8 +28,7 @@ TEST_F(GameWindowTest, CloseRightAtTheFirstMapIsNotLost) {
         EXPECT_FALSE(HasSanitizerReport(game->Errors())) << game->Errors();
         game.reset();
         // The closed window must be gone before the next run looks for one.
-        const Deadline gone = Deadline::In(5s);
-        while (x.WaitForWindow("Zarvex", Deadline::In(0ms)) != 0 && !gone.Passed()) SleepFor(10ms);
+        ASSERT_TRUE(x.WaitForNoWindow("Zarvex", Deadline::In(5s)));
     }
 }
 
@@ -81,6 +56,7 @@ TEST_F(GameWindowTest, SignalsEndItByTheirDefaultActionWithoutQuit) {
 
 TEST(GameFailureTest, WithoutAUsableDisplayItExitsWithStatus2) {
     const XServer server;
+    const TemporaryFolder emptyRuntime;
     const struct {
         const char* name;
         std::string display;
@@ -90,6 +66,10 @@ TEST(GameFailureTest, WithoutAUsableDisplayItExitsWithStatus2) {
         {"unknown video driver", server.Display(), {{"SDL_VIDEODRIVER", "nonexistent"}}, "SDL_Init failed"},
         {"no DISPLAY", "", {{"DISPLAY", std::nullopt}}, "no display available"},
         {"unreachable display", ":999", {}, "no display available"},
+        {"no compositor",
+         "",
+         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", "zarvex-test-none"}, {"XDG_RUNTIME_DIR", emptyRuntime.Path()}},
+         "no display available"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

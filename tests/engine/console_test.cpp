@@ -19,7 +19,8 @@ TEST(ConsoleTest, MessageIsFormattedWholeBeforeItIsWritten) {
 }
 
 // Two threads print long lines through the real standard output, here a pipe: every line read
-// back must be one message whole.
+// back must be one message whole. Each message is far larger than the pipe holds, so the kernel
+// takes it in several writes and only the console's serialisation keeps others out between them.
 TEST(ConsoleTest, LinesFromTwoThreadsNeverInterleave) {
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
@@ -33,9 +34,9 @@ TEST(ConsoleTest, LinesFromTwoThreadsNeverInterleave) {
         ssize_t count;
         while ((count = read(pipeEnds[0], buffer, sizeof buffer)) > 0) received.append(buffer, size_t(count));
     });
-    const std::string as(300, 'a');
-    const std::string bs(300, 'b');
-    constexpr int kLinesEach = 2000;
+    const std::string as(100 * 1024, 'a');
+    const std::string bs(100 * 1024, 'b');
+    constexpr int kLinesEach = 40;
     std::thread writer([&] {
         for (int i = 0; i < kLinesEach; ++i) Print("%s\n", as.c_str());
     });
@@ -49,17 +50,19 @@ TEST(ConsoleTest, LinesFromTwoThreadsNeverInterleave) {
 
     int linesOfA = 0;
     int linesOfB = 0;
+    int mixedLines = 0;
     size_t start = 0;
     for (size_t end; (end = received.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = received.substr(start, end - start);
+        const std::string_view line(received.data() + start, end - start);
         if (line == as) {
             ++linesOfA;
         } else if (line == bs) {
             ++linesOfB;
         } else {
-            ADD_FAILURE() << "mixed line: " << line;
+            ++mixedLines;
         }
     }
+    EXPECT_EQ(mixedLines, 0);
     EXPECT_EQ(linesOfA, kLinesEach);
     EXPECT_EQ(linesOfB, kLinesEach);
     EXPECT_EQ(start, received.size());

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "tests/zarvex/zarvex_test.h"
-#include "zarvex/playfield.h"
+#include "zarvex/key_codes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "tests/zarvex/zarvex_test.h"
 #include "zarvex/chaser.h"
 #include "zarvex/player.h"
-#include "zarvex/playfield.h"
+#include "zarvex/key_codes.h"
 #include "zarvex/point.h"
 
 namespace {

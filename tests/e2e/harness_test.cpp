@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "tests/e2e/harness.h"
+
+// Xlib defines macros (None, Bool) that clash with names in gtest, so it comes last.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Windows of other clients can vanish at any moment, the game's among them when it dies. Asking
+// about such a window must come back as an error the test sees, not end the test program.
+TEST(XClientTest, AWindowThatVanishedIsAnErrorNotTheEndOfTheTests) {
+    const XServer server;
+    XClient x(server.Display());
+
+    Display* other = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(other, nullptr);
+    const Window vanishing = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 100, 100, 0, 0, 0);
+    XStoreName(other, vanishing, "Vanishing");
+    XMapWindow(other, vanishing);
+    XSync(other, False);
+    ASSERT_EQ(x.WaitForWindow("Vanishing", Deadline::In(5s)), vanishing);
+    XDestroyWindow(other, vanishing);
+    XCloseDisplay(other);
+
+    EXPECT_THROW(x.Capture(vanishing), XRequestFailed);
+    EXPECT_THROW(x.Close(vanishing), XRequestFailed);
+    EXPECT_THROW(x.Focus(vanishing), XRequestFailed);
+    EXPECT_EQ(x.Title(vanishing), "");
+    EXPECT_TRUE(x.WaitForNoWindow("Vanishing", Deadline::In(0ms)));
+    // The connection goes on working.
+    EXPECT_EQ(x.Size(x.Root()), std::make_pair(1920, 1080));
+}
+
+}  // namespace

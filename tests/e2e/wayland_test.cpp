@@ -1,0 +1,104 @@
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "tests/e2e/game_window.h"
+
+namespace {
+
+// The game as a Wayland client of a Weston compositor nested in the private X server. What the
+// desktop shows is read off the X server's root window, and keys and clicks go in through XTest
+// there; the compositor hands them to the focused client.
+class WaylandTest : public GameWindowTest {
+protected:
+    void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        // On Wayland, SDL draws through Mesa's software OpenGL and libdecor's title bar, whose
+        // libraries (swrast_dri, glib, fontconfig) race among their own threads. The frame's own
+        // locking is the same on every driver and is checked on X11 in this build.
+        GTEST_SKIP() << "ThreadSanitizer reports races inside Mesa, glib and fontconfig on Wayland";
+#endif
+        compositor.emplace(server.Display());
+    }
+
+    // Starts the game on the compositor and waits for its prompt and the cast on the desktop.
+    // Gives where the drawing area's top-left corner is on the screen: the shell places the
+    // window, and a title bar is drawn above it.
+    void LaunchOnWayland(Environment changes = {}) {
+        for (const auto& [name, value] : compositor->ClientEnvironment()) changes.emplace(name, value);
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer and UndefinedBehaviorSanitizer still watch the game here. At exit,
+        // though, fontconfig, D-Bus, SDL's title-bar plugin and the Mesa modules SDL has already
+        // unloaded leave about 25 KB that LeakSanitizer reports with stacks cut short at those
+        // libraries, which no suppression can tell apart from a leak of ours. Leaks are checked
+        // in the X11 cases of this build.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        changes.emplace("ASAN_OPTIONS", std::string(options != nullptr ? options : "") + " detect_leaks=0");
+#endif
+        game.emplace(server.Display(), changes);
+        ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
+        x.Focus(compositor->OutputWindow());
+        // The pointer stays away from the game window, so that the cursor hides nothing.
+        x.MovePointer(1590, 890);
+        const Image desktop = x.CaptureUntil(x.Root(), ShowsTheCast, Deadline::In(10s));
+        ASSERT_TRUE(ShowsTheCast(desktop)) << "the cast is not on the desktop; stderr: " << game->Errors();
+        const Bounds player = BoundsOf(desktop, kBlue);
+        left = player.left;
+        top = player.top;
+    }
+
+    // Clicks the close button of the title bar above the drawing area's top-right corner.
+    void ClickTheCloseButton() { x.Click(left + 1280 - 16, top - 12); }
+
+    Bounds PlayerOnTheDesktop() { return BoundsOf(x.Capture(x.Root()), kBlue); }
+
+    std::optional<Compositor> compositor;
+    int left = 0;
+    int top = 0;
+};
+
+TEST_F(WaylandTest, DrawsTheCastAndQuitsByTheCloseButtonWhetherWaylandIsFoundOrChosen) {
+    const struct {
+        const char* name;
+        Environment changes;
+    } cases[] = {
+        {"no X display: SDL finds Wayland", {{"DISPLAY", std::nullopt}}},
+        {"SDL_VIDEODRIVER=wayland beside an X display", {{"SDL_VIDEODRIVER", "wayland"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchOnWayland(c.changes);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(x.WaitForWindow("Zarvex", Deadline::In(0ms)), 0u) << "the game opened an X window";
+        ExpectTheCastOnBlack(x.Capture(x.Root()), left, top);
+
+        ClickTheCloseButton();
+        ExpectQuit();
+        EXPECT_FALSE(HasSanitizerReport(game->Errors())) << game->Errors();
+        game.reset();
+        const Image cleared = x.CaptureUntil(
+            x.Root(), [](const Image& shown) { return BoundsOf(shown, kBlue).Empty(); }, Deadline::In(5s));
+        ASSERT_TRUE(BoundsOf(cleared, kBlue).Empty()) << "the closed window is still on the desktop";
+    }
+}
+
+TEST_F(WaylandTest, ReturnStartsTheRunAndSigtermEndsItWithoutQuit) {
+    LaunchOnWayland({{"DISPLAY", std::nullopt}});
+    SleepFor(300ms);
+    EXPECT_EQ(PlayerOnTheDesktop().left, left) << "moved before Return";
+
+    x.Tap("Return");
+    const Image moved = x.CaptureUntil(
+        x.Root(), [&](const Image& shown) { return BoundsOf(shown, kBlue).left >= left + 60; }, Deadline::In(5s));
+    EXPECT_GE(BoundsOf(moved, kBlue).left, left + 60) << "Return did not start the run";
+    EXPECT_EQ(BoundsOf(moved, kBlue).top, top);
+
+    game->Signal(SIGTERM);
+    const auto status = game->WaitForExit(Deadline::In(5s));
+    ASSERT_TRUE(status) << "still running after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+    EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
+}
+
+}  // namespace
