@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with "test", testing) Zarvex needs and that
-# this machine lacks. Uses sudo when not run as root.
+# Installs the Debian packages that building Zarvex needs and that this machine lacks; with
+# "test" also those for testing it, with "screenshot" also those for taking the README's picture.
+# Uses sudo when not run as root.
 set -euo pipefail
 
 packages=(cmake make g++ libsdl2-dev)
-if [[ "${1:-}" == test ]]; then
+if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
     packages+=(libgtest-dev xvfb libx11-dev libxtst-dev dpkg-dev file desktop-file-utils libbenchmark-dev
                weston openbox x11-apps lintian appstream man-db)
 fi
+[[ "${1:-}" == screenshot ]] && packages+=(imagemagick)
 
 missing=()
 for package in "${packages[@]}"; do

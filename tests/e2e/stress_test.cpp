@@ -222,4 +222,45 @@ TEST_F(GameWindowTest, DISABLED_SoakRandomKeysWithSteadyMemoryAndFrames) {
     EXPECT_LE(longestStill, 10) << "frames stopped changing";
 }
 
+// Not in the default run: scripts/screenshot.sh runs it and turns the picture, written as a
+// binary PPM to $ZARVEX_SCREENSHOT, into docs/screenshot.png.
+TEST_F(GameWindowTest, DISABLED_ScreenshotOfARunWithAnEnemy) {
+    const char* path = std::getenv("ZARVEX_SCREENSHOT");
+    ASSERT_NE(path, nullptr) << "set ZARVEX_SCREENSHOT to the picture's path";
+    Launch();
+    x.Tap("Return");
+    std::optional<DiscSeeker> seeker(std::in_place, server.Display(), window);
+
+    // The whole cast in view, each square whole: the player, the chaser, the disc and an enemy.
+    const auto complete = [](const Image& shown) {
+        return BoundsOf(shown, kBlue).count == 400 && BoundsOf(shown, kOrange).count == 400 &&
+               BoundsOf(shown, kRed).count >= 400 && !BoundsOf(shown, kGreen).Empty();
+    };
+    const Deadline deadline = Deadline::In(120s);
+    Image shot = x.Capture(window);
+    size_t deaths = 0;
+    while (!complete(shot) && !deadline.Passed()) {
+        // A run that ended before its first point starts again.
+        const std::string output = game->Output();
+        size_t seen = 0;
+        for (size_t at = output.find("### Died."); at != std::string::npos; at = output.find("### Died.", at + 1)) ++seen;
+        if (seen > deaths) {
+            deaths = seen;
+            x.Tap("Return");
+        }
+        SleepFor(20ms);
+        shot = x.Capture(window);
+    }
+    seeker.reset();
+    ASSERT_TRUE(complete(shot)) << "no enemy came into play";
+
+    std::FILE* picture = std::fopen(path, "wb");
+    ASSERT_NE(picture, nullptr) << path;
+    std::fprintf(picture, "P6\n%d %d\n255\n", shot.width, shot.height);
+    for (const Rgb& pixel : shot.pixels) std::fwrite(&pixel, 1, 3, picture);
+    std::fclose(picture);
+    x.ReleaseAll();
+    CloseAndExpectQuit();
+}
+
 }  // namespace
