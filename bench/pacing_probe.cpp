@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     const double cpuMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1000.0 +
                          (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1000.0;
-    std::printf("process: %.1f %% of one core, peak RSS %ld KiB\n", 100.0 * cpuMs / wallMs, usage.ru_maxrss);
+    std::printf("process: %.1f %% of one core, peak RSS %ld KiB; CPU per frame %.3f ms\n", 100.0 * cpuMs / wallMs,
+                usage.ru_maxrss, cpuMs / double(std::max<size_t>(world->passStarts.size(), 1)));
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks (medians of three repetitions), then the pacing probe of the
 # real loops for 10 s with the cast and 100 enemies, and again with 10 enemies for the idle CPU
-# figure. Uses the current display, or a private Xvfb when there is none.
+# figure. Uses the current display, or a private Xvfb when there is none. With "wayland", the
+# probe also runs as a Wayland client of a private Weston nested in a private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -18,3 +19,21 @@ probe() {
 }
 probe 10 100
 probe 10 10
+
+if [[ "${1:-}" == wayland ]]; then
+    runtime=$(mktemp -d)
+    trap 'rm -rf "$runtime"' EXIT
+    printf '[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n' >"$runtime/weston.ini"
+    xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+        XDG_RUNTIME_DIR=$1 XDG_CONFIG_HOME=$1 weston --backend=x11-backend.so --socket=bench \
+            --width=1600 --height=900 --idle-time=0 >/dev/null 2>&1 &
+        weston=$!
+        for _ in $(seq 100); do [[ -S $1/bench ]] && break; sleep 0.1; done
+        sleep 2  # the desktop shell
+        for enemies in 100 10; do
+            env -u DISPLAY XDG_RUNTIME_DIR=$1 WAYLAND_DISPLAY=bench SDL_AUDIODRIVER=dummy \
+                build/bin/pacing_probe 10 $enemies
+        done
+        # Weston can take its time over SIGTERM once its clients are gone.
+        kill $weston; sleep 1; kill -KILL $weston 2>/dev/null || true' wayland "$runtime"
+fi
