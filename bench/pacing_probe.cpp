@@ -25,7 +25,7 @@ double MillisBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
 // marks where the pass begins, the last where it ends.
 class PassMarker : public BaseEntity {
 public:
-    explicit PassMarker(std::vector<SteadyClock::time_point>& marks) : marks(marks) { Shape = "rectangle"; }
+    explicit PassMarker(std::vector<SteadyClock::time_point>& into) : marks(into) { Shape = "rectangle"; }
     ::Color GetColor() const override {
         marks.push_back(SteadyClock::now());
         return Color;
@@ -39,7 +39,7 @@ private:
 // markers, and quits the game once its time is up.
 class ProbeWorld : public World {
 public:
-    ProbeWorld(std::chrono::seconds duration, int enemies) : duration(duration) {
+    ProbeWorld(std::chrono::seconds runFor, int enemies) : duration(runFor) {
         entities.push_back(std::make_shared<PassMarker>(passStarts));
         entities.push_back(Shape("rectangle", 0, 0, 20, 20, {0, 136, 255, 255}));
         entities.push_back(Shape("rectangle", 1260, 700, 20, 20, {255, 145, 0, 255}));

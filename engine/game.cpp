@@ -83,8 +83,8 @@ void Game::Tick() {
 void Game::Render() {
     SDL_Surface* surface = SDL_GetWindowSurface(Window);
     if (surface == nullptr) {
-        ExitWithSdlErrorAfterCleanUp("SDL_GetWindowSurface failed on the '" + CurrentVideoDriverName() + "' video driver",
-                                     Window);
+        ExitWithSdlErrorAfterCleanUp(
+            "SDL_GetWindowSurface failed on the '" + CurrentVideoDriverName() + "' video driver", Window);
     }
     SDL_FillRect(surface, nullptr, 0);
     {

@@ -1,8 +1,8 @@
 #include "zarvex/enemy.h"
 
-#include "zarvex/player.h"
 #include "zarvex/clamp.h"
 #include "zarvex/field_size.h"
+#include "zarvex/player.h"
 #include "zarvex/world.h"
 
 namespace {

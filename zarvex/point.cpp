@@ -3,8 +3,8 @@
 #include <cinttypes>
 
 #include "zarvex/enemy.h"
-#include "zarvex/player.h"
 #include "zarvex/field_size.h"
+#include "zarvex/player.h"
 #include "zarvex/world.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cinttypes>
 
 #include "zarvex/chaser.h"
-#include "zarvex/player.h"
 #include "zarvex/key_codes.h"
+#include "zarvex/player.h"
 #include "zarvex/point.h"
 
 EntityList& ZarvexWorld::GetEntities() { return Entities; }

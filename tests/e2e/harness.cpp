@@ -197,7 +197,8 @@ Compositor::Compositor(const std::string& display)
     const Image desktop = x.CaptureUntil(
         outputWindow, [](const Image& shown) { return !(shown.At(shown.width / 2, shown.height / 2) == kBlack); },
         deadline);
-    if (desktop.At(desktop.width / 2, desktop.height / 2) == kBlack) throw std::runtime_error("weston shows no desktop");
+    if (desktop.At(desktop.width / 2, desktop.height / 2) == kBlack)
+        throw std::runtime_error("weston shows no desktop");
 }
 
 Environment Compositor::ClientEnvironment() const {
@@ -322,14 +323,14 @@ void GameProcess::AbandonOutput() {
 }
 
 long GameProcess::ResidentKiB() const {
-    FILE* status = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (status == nullptr) return -1;
+    FILE* procStatus = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (procStatus == nullptr) return -1;
     char line[256];
     long kib = -1;
-    while (fgets(line, sizeof line, status) != nullptr) {
+    while (fgets(line, sizeof line, procStatus) != nullptr) {
         if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
     }
-    fclose(status);
+    fclose(procStatus);
     return kib;
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "tests/e2e/harness.h"
+
+#include <gtest/gtest.h>
 
 // Xlib defines macros (None, Bool) that clash with names in gtest, so it comes last.
 #include <X11/Xlib.h>

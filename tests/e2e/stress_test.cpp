@@ -15,7 +15,7 @@ namespace {
 // enough for the X server to auto-repeat it.
 class RandomKeys {
 public:
-    RandomKeys(XClient& x, uint32_t seed) : x(x), random(seed) {}
+    RandomKeys(XClient& client, uint32_t seed) : x(client), random(seed) {}
 
     // Sends key events for `duration`, calling `every` about every `period` in between.
     // Gives the number of events sent.
@@ -57,8 +57,8 @@ private:
 // its own, so that reading the window never holds up the stream of random keys.
 class DiscSeeker {
 public:
-    DiscSeeker(const std::string& display, unsigned long window)
-        : x(display), window(window), thread([this] { Run(); }) {}
+    DiscSeeker(const std::string& display, unsigned long gameWindow)
+        : x(display), window(gameWindow), thread([this] { Run(); }) {}
     ~DiscSeeker() {
         stop = true;
         thread.join();
@@ -243,7 +243,8 @@ TEST_F(GameWindowTest, DISABLED_ScreenshotOfARunWithAnEnemy) {
         // A run that ended before its first point starts again.
         const std::string output = game->Output();
         size_t seen = 0;
-        for (size_t at = output.find("### Died."); at != std::string::npos; at = output.find("### Died.", at + 1)) ++seen;
+        for (size_t at = output.find("### Died."); at != std::string::npos; at = output.find("### Died.", at + 1))
+            ++seen;
         if (seen > deaths) {
             deaths = seen;
             x.Tap("Return");

@@ -18,7 +18,7 @@ namespace {
 // Logs its ticks and key presses into a shared log under its own name.
 class LoggingEntity : public BaseEntity {
 public:
-    LoggingEntity(std::string name, std::vector<std::string>& log) : log(log) { EntityName = std::move(name); }
+    LoggingEntity(std::string name, std::vector<std::string>& into) : log(into) { EntityName = std::move(name); }
     void Tick(World& world) override {
         log.push_back(EntityName + " Tick");
         if (onTick) onTick(world);

@@ -9,8 +9,8 @@
 #include "tests/engine/recording_world.h"
 #include "tests/zarvex/zarvex_test.h"
 #include "zarvex/chaser.h"
-#include "zarvex/player.h"
 #include "zarvex/key_codes.h"
+#include "zarvex/player.h"
 #include "zarvex/point.h"
 
 namespace {
