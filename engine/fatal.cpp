@@ -1,7 +1,7 @@
 #include "engine/fatal.h"
 
 #include <SDL.h>
-#include <errno.h>
+#include <errno.h>  // program_invocation_short_name, a GNU extension
 #include <unistd.h>
 
 #include "engine/console.h"

@@ -41,7 +41,7 @@ void PreferDirectSurfaceOnX11() {
 
 std::string CurrentVideoDriverName() {
     const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr ? driver : "no";
+    return driver != nullptr ? driver : "none";
 }
 
 }  // namespace

@@ -156,6 +156,17 @@ WindowManager::WindowManager(const std::string& display)
         if (!openbox.Running() || deadline.Passed()) throw std::runtime_error("openbox did not start");
         SleepFor(std::chrono::milliseconds(20));
     }
+    // It announces itself before it manages windows, and a window mapped in between is never
+    // shown: its map request is lost. A window it has framed shows that it is ready.
+    while (true) {
+        const unsigned long probe = x.MapWindow();
+        const Deadline framed = Deadline::In(std::chrono::milliseconds(300));
+        while (x.Parent(probe) == x.Root() && !framed.Passed()) SleepFor(std::chrono::milliseconds(10));
+        const bool ready = x.Parent(probe) != x.Root();
+        x.DestroyWindow(probe);
+        if (ready) return;
+        if (!openbox.Running() || deadline.Passed()) throw std::runtime_error("openbox does not manage windows");
+    }
 }
 
 namespace {
@@ -531,14 +542,25 @@ unsigned long XClient::Focused() {
     return focused;
 }
 
-void XClient::Activate(unsigned long window) {
+namespace {
+
+// A client message about `window` with two data words, the second of them the current time.
+XEvent ClientMessageAbout(Display* display, unsigned long window, const char* type, long first) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 2;  // from a pager or task bar, which window managers obey
+    event.xclient.data.l[0] = first;
     event.xclient.data.l[1] = CurrentTime;
+    return event;
+}
+
+}  // namespace
+
+void XClient::Activate(unsigned long window) {
+    // 2: from a pager or task bar, which window managers obey.
+    XEvent event = ClientMessageAbout(display, window, "_NET_ACTIVE_WINDOW", 2);
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     ThrowOnError("_NET_ACTIVE_WINDOW");
 }
@@ -616,14 +638,21 @@ unsigned long XClient::Parent(unsigned long window) {
     return parent;
 }
 
+unsigned long XClient::MapWindow() {
+    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(display, window);
+    ThrowOnError("XMapWindow");
+    return window;
+}
+
+void XClient::DestroyWindow(unsigned long window) {
+    XDestroyWindow(display, window);
+    ThrowOnError("XDestroyWindow");
+}
+
 void XClient::Close(unsigned long window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
+    XEvent event =
+        ClientMessageAbout(display, window, "WM_PROTOCOLS", long(XInternAtom(display, "WM_DELETE_WINDOW", False)));
     XSendEvent(display, window, False, NoEventMask, &event);
     ThrowOnError("WM_DELETE_WINDOW");
 }

@@ -77,7 +77,8 @@ private:
 };
 
 // The Openbox window manager in the given X server, with its stock configuration (Alt+F4
-// closes, a new window takes the focus) rather than any of the user's. Ready once constructed.
+// closes, a new window takes the focus) rather than any of the user's. Ready once constructed:
+// it has framed a window of the test's own.
 class WindowManager {
 public:
     explicit WindowManager(const std::string& display);
@@ -243,6 +244,9 @@ public:
     void Click(int x, int y);
     // The window's parent: the root, or the frame a window manager put around it.
     unsigned long Parent(unsigned long window);
+    // A small window of this client's own, mapped; and its end.
+    unsigned long MapWindow();
+    void DestroyWindow(unsigned long window);
     // Sends WM_DELETE_WINDOW, as a window manager's close button does.
     void Close(unsigned long window);
 

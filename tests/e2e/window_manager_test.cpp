@@ -18,7 +18,10 @@ TEST_F(WindowManagerTest, DrawsTheCastInTheFramedWindowAndAltF4Quits) {
     ExpectTheCastOnBlack(x.CaptureUntil(window, ShowsTheCast, Deadline::In(5s)), 0, 0);
 
     x.Tap("Return");
+    // Alt is held a moment before F4, as a person holds it: Openbox misses an F4 that follows
+    // the Alt press within microseconds about one time in eight.
     x.Press("Alt_L");
+    SleepFor(50ms);
     x.Tap("F4");
     x.Release("Alt_L");
     ExpectQuit();
