@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -64,6 +65,12 @@ public:
         thread.join();
     }
 
+    // Why it stopped steering before it was told to (the window went away), or nothing.
+    std::string StoppedBecause() {
+        const std::lock_guard lock(stoppedMutex);
+        return stoppedBecause;
+    }
+
 private:
     void Run() {
         try {
@@ -71,8 +78,9 @@ private:
                 Steer();
                 SleepFor(50ms);
             }
-        } catch (const std::exception&) {
-            // The window went away: nothing left to steer.
+        } catch (const std::exception& problem) {
+            const std::lock_guard lock(stoppedMutex);
+            stoppedBecause = problem.what();
         }
     }
 
@@ -94,6 +102,8 @@ private:
     unsigned long window;
     std::string held;
     std::atomic<bool> stop = false;
+    std::mutex stoppedMutex;
+    std::string stoppedBecause;
     std::thread thread;
 };
 
@@ -168,6 +178,7 @@ TEST_F(GameWindowTest, AMinuteOfRandomKeysKeepsEveryMessageWholeAndTheScoresRigh
     RandomKeys keys(x, seed);
     std::optional<DiscSeeker> seeker(std::in_place, server.Display(), window);
     const int events = keys.PlayFor(60s, 100ms, [&] { ASSERT_TRUE(game->Running()) << game->Errors(); });
+    EXPECT_EQ(seeker->StoppedBecause(), "") << "the seeker stopped steering";
     seeker.reset();
     x.ReleaseAll();
     CloseAndExpectQuit();
