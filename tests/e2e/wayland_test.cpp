@@ -23,8 +23,8 @@ protected:
     }
 
     // Starts the game on the compositor and waits for its prompt and the cast on the desktop.
-    // Gives where the drawing area's top-left corner is on the screen: the shell places the
-    // window, and a title bar is drawn above it.
+    // Notes in `left` and `top` where the drawing area's top-left corner is on the screen: the
+    // shell places the window, and a title bar is drawn above it.
     void LaunchOnWayland(Environment changes = {}) {
         for (const auto& [name, value] : compositor->ClientEnvironment()) changes.emplace(name, value);
 #if defined(__SANITIZE_ADDRESS__)
