@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -14,18 +13,22 @@
 
 namespace {
 
-// SDL falls back to these drivers when it finds no display, and the game would then run with no
-// window and no way to quit but a signal.
-bool IsHeadlessDriver(const char* driver) {
-    return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+// The driver SDL chose at SDL_Init, by the name SDL gives it.
+std::string CurrentVideoDriverName() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr ? driver : "none";
 }
 
+// SDL falls back to these drivers when it finds no display, and the game would then run with no
+// window and no way to quit but a signal.
+bool IsHeadlessDriver(const std::string& driver) { return driver == "offscreen" || driver == "dummy"; }
+
 void RefuseHeadlessFallback() {
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string driver = CurrentVideoDriverName();
     // SDL_GetHint also answers from the SDL_VIDEODRIVER environment variable: a driver asked for
     // by name is honoured.
     if (IsHeadlessDriver(driver) && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
-        ExitWithMessage(std::string("no display available (SDL fell back to its '") + driver + "' video driver)");
+        ExitWithMessage("no display available (SDL fell back to its '" + driver + "' video driver)");
     }
 }
 
@@ -35,13 +38,7 @@ void RefuseHeadlessFallback() {
 // among them, have no direct surface and need the default. Normal priority leaves the user's
 // environment the last word.
 void PreferDirectSurfaceOnX11() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-}
-
-std::string CurrentVideoDriverName() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr ? driver : "none";
+    if (CurrentVideoDriverName() == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
 }  // namespace

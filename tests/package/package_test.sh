@@ -2,11 +2,12 @@
 # Builds the Debian package from a build tree, checks it the way Debian checks packages (lintian,
 # appstreamcli, man, desktop-file-validate), builds it a second time to see that the bytes do not
 # change, extracts it into a temporary folder (nothing is installed on the system) and runs the
-# extracted game through the end-to-end smoke case. Arguments: the build tree and the end-to-end
-# test program.
+# extracted game through the end-to-end smoke case. Arguments: the build tree, the end-to-end
+# test program and the game's AppStream id.
 set -euo pipefail
 build=$1
 e2e_tests=$2
+id=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -22,7 +23,6 @@ package=$(pack out) || fail "no package built"
 echo "built $(basename "$package")"
 
 contents=$(dpkg-deb -c "$package")
-id=invalid.zarvex.zarvex
 for path in ./usr/games/zarvex ./usr/share/man/man6/zarvex.6.gz ./usr/share/applications/zarvex.desktop \
             ./usr/share/icons/hicolor/scalable/apps/zarvex.svg ./usr/share/metainfo/$id.metainfo.xml \
             ./usr/share/doc/zarvex/changelog.gz ./usr/share/doc/zarvex/copyright; do
