@@ -7,6 +7,7 @@
 
 #include "engine/clock.h"
 #include "engine/console.h"
+#include "engine/display_probe.h"
 #include "engine/draw.h"
 #include "engine/fatal.h"
 #include "engine/pacing.h"
@@ -19,7 +20,14 @@ std::string CurrentVideoDriverName() {
     return driver != nullptr ? driver : "none";
 }
 
-// SDL falls back to these drivers when it finds no display, and the game would then run with no
+// SDL 3 has no headless fallback: where it finds no display, SDL_Init itself fails.
+[[noreturn]] void ExitAfterFailedInit() {
+    const std::string failure = SdlFailureReport("SDL_Init failed", SDL_GetError());
+    if (!DisplayServerReachable()) ExitWithMessage("no display available (" + failure + ")");
+    ExitWithMessage(failure);
+}
+
+// SDL 2 falls back to these drivers when it finds no display, and the game would then run with no
 // window and no way to quit but a signal.
 bool IsHeadlessDriver(const std::string& driver) { return driver == "offscreen" || driver == "dummy"; }
 
@@ -55,7 +63,7 @@ void Game::CreateWindow() {
     // quit events; the override priority wins over SDL_NO_SIGNAL_HANDLERS in the environment.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
 
-    if (SDL_Init(SDL_INIT_EVERYTHING) != 0) ExitWithSdlError("SDL_Init failed");
+    if (SDL_Init(SDL_INIT_EVERYTHING) != 0) ExitAfterFailedInit();
     RefuseHeadlessFallback();
     PreferDirectSurfaceOnX11();
 

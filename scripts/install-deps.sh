@@ -4,18 +4,26 @@
 # Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(cmake make g++ libsdl2-dev)
+# SDL 2's development files come either from SDL 2 itself (libsdl2-dev) or from sdl2-compat, the
+# SDL 2 API on top of SDL 3 (libsdl2-compat-dev). The two conflict, so asking apt for the one
+# would remove the other: whichever is installed stays.
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+sdl2=libsdl2-dev
+installed libsdl2-compat-dev && sdl2=libsdl2-compat-dev
+
+packages=(cmake make g++ "$sdl2")
 if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
-    packages+=(libgtest-dev xvfb libx11-dev libxtst-dev dpkg-dev file desktop-file-utils libbenchmark-dev
-               weston openbox x11-apps lintian appstream man-db)
+    # Beside the libraries, the programs the tests and scripts start: Xvfb and xvfb-run (xvfb),
+    # openbox, weston, xmessage (x11-utils), dpkg-shlibdeps (dpkg-dev), file, desktop-file-validate
+    # (desktop-file-utils), lintian, appstreamcli (appstream) and man (man-db).
+    packages+=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb openbox weston x11-utils
+               dpkg-dev file desktop-file-utils lintian appstream man-db)
 fi
 [[ "${1:-}" == screenshot ]] && packages+=(imagemagick)
 
 missing=()
 for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
+    installed "$package" || missing+=("$package")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

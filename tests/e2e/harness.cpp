@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -62,6 +63,60 @@ std::optional<int> Reap(pid_t pid, Deadline deadline) {
     }
 }
 
+// Starts `command` in a child prepared by `prepare`. A program that cannot be started is the
+// caller's failure, by name ("xmessage: not found"), rather than a child that quietly exits 127
+// and a window that never comes: the child reports exec's errno through a pipe that a successful
+// exec closes.
+pid_t Launch(const std::vector<std::string>& command, const std::function<void()>& prepare) {
+    std::vector<char*> arguments;
+    for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    int execFailure[2];
+    Check(pipe2(execFailure, O_CLOEXEC) == 0, "pipe");
+    const pid_t pid = fork();
+    Check(pid >= 0, "fork");
+    if (pid == 0) {
+        close(execFailure[0]);
+        ResetSignalsInChild();
+        prepare();
+        execvp(arguments[0], arguments.data());
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = write(execFailure[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(execFailure[1]);
+    int error = 0;
+    ssize_t count = 0;
+    do {
+        count = read(execFailure[0], &error, sizeof error);
+    } while (count < 0 && errno == EINTR);
+    close(execFailure[0]);
+    if (count == sizeof error) {
+        waitpid(pid, nullptr, 0);
+        throw std::runtime_error(command[0] + ": " + (error == ENOENT ? "not found" : std::strerror(error)));
+    }
+    return pid;
+}
+
+// The last few lines a program wrote to `file`, joined into one, without Xorg's "(EE)" marks.
+std::string LastWords(std::FILE* file) {
+    std::rewind(file);
+    std::vector<std::string> lines;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
+        std::string line = buffer;
+        for (size_t mark = line.find("(EE)"); mark != std::string::npos; mark = line.find("(EE)")) line.erase(mark, 4);
+        line.erase(0, line.find_first_not_of(" \t\n"));
+        line.erase(line.find_last_not_of(" \t\n") + 1);
+        if (!line.empty()) lines.push_back(line);
+    }
+    std::string words;
+    for (size_t i = lines.size() > 3 ? lines.size() - 3 : 0; i < lines.size(); ++i) {
+        words += (words.empty() ? "" : " ") + lines[i];
+    }
+    return words;
+}
+
 void Stop(pid_t pid) {
     kill(pid, SIGTERM);
     if (!Reap(pid, Deadline::In(std::chrono::seconds(3)))) {
@@ -74,20 +129,11 @@ void Stop(pid_t pid) {
 
 void SleepFor(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
-HelperProcess::HelperProcess(const std::vector<std::string>& command, const Environment& changes) {
-    std::vector<char*> arguments;
-    for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(nullptr);
-    pid = fork();
-    Check(pid >= 0, "fork");
-    if (pid == 0) {
-        ResetSignalsInChild();
-        DiscardOutputInChild();
-        ApplyEnvironment(changes);
-        execvp(arguments[0], arguments.data());
-        _exit(127);
-    }
-}
+HelperProcess::HelperProcess(const std::vector<std::string>& command, const Environment& changes)
+    : pid(Launch(command, [&] {
+          DiscardOutputInChild();
+          ApplyEnvironment(changes);
+      })) {}
 
 HelperProcess::~HelperProcess() {
     if (!ended) Stop(pid);
@@ -98,19 +144,24 @@ bool HelperProcess::Running() {
     return !ended;
 }
 
-XServer::XServer() {
+XServer::XServer(const std::string& screen) {
     int displayPipe[2];
     Check(pipe(displayPipe) == 0, "pipe");
-    pid = fork();
-    Check(pid >= 0, "fork");
-    if (pid == 0) {
-        ResetSignalsInChild();
+    // What Xvfb says goes to a file of its own, for the report when it does not start.
+    std::FILE* errors = std::tmpfile();
+    Check(errors != nullptr, "tmpfile");
+    const std::string fd = std::to_string(displayPipe[1]);
+    try {
+        pid = Launch({"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, [&] {
+            close(displayPipe[0]);
+            DiscardOutputInChild();
+            dup2(fileno(errors), STDERR_FILENO);
+        });
+    } catch (...) {
         close(displayPipe[0]);
-        DiscardOutputInChild();
-        const std::string fd = std::to_string(displayPipe[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
-        _exit(127);
+        close(displayPipe[1]);
+        std::fclose(errors);
+        throw;
     }
     close(displayPipe[1]);
 
@@ -128,8 +179,11 @@ XServer::XServer() {
     close(displayPipe[0]);
     if (number.find('\n') == std::string::npos) {
         Stop(pid);
-        throw std::runtime_error("Xvfb did not start");
+        const std::string words = LastWords(errors);
+        std::fclose(errors);
+        throw std::runtime_error("Xvfb did not start" + (words.empty() ? "" : ": " + words));
     }
+    std::fclose(errors);
     display = ":" + number.substr(0, number.find('\n'));
 }
 
@@ -225,11 +279,7 @@ GameProcess::GameProcess(const std::string& display, const Environment& changes,
     int outputEnds[2];
     int errorEnds[2];
     Check(pipe2(outputEnds, O_CLOEXEC) == 0 && pipe2(errorEnds, O_CLOEXEC) == 0, "pipe");
-    const std::string binary = GameBinary();
-    pid = fork();
-    Check(pid >= 0, "fork");
-    if (pid == 0) {
-        ResetSignalsInChild();
+    pid = Launch({GameBinary()}, [&] {
         dup2(outputEnds[1], STDOUT_FILENO);
         dup2(errorEnds[1], STDERR_FILENO);
         if (stdoutMode == Stdout::Closed) close(STDOUT_FILENO);
@@ -239,9 +289,7 @@ GameProcess::GameProcess(const std::string& display, const Environment& changes,
         // Never the user's compositor.
         unsetenv("WAYLAND_DISPLAY");
         ApplyEnvironment(changes);
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    });
     close(outputEnds[1]);
     close(errorEnds[1]);
     outputPipe = outputEnds[0];

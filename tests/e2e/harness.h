@@ -30,7 +30,8 @@ void SleepFor(std::chrono::milliseconds duration);
 // Environment changes for a child: a value sets the variable, nothing unsets it.
 using Environment = std::map<std::string, std::optional<std::string>>;
 
-// A helper program in the background with its output discarded, stopped when this goes.
+// A helper program in the background with its output discarded, stopped when this goes. One that
+// cannot be started throws, naming it.
 class HelperProcess {
 public:
     HelperProcess(const std::vector<std::string>& command, const Environment& changes);
@@ -47,10 +48,12 @@ private:
 };
 
 // An Xvfb server of its own on a free display, never the user's. Its screen is larger than the
-// game's window, since reading pixels of a window that sticks out of the screen fails.
+// game's window, since reading pixels of a window that sticks out of the screen fails. When it
+// does not start, the error says what Xvfb said last.
 class XServer {
 public:
-    XServer();
+    // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
+    explicit XServer(const std::string& screen = "1920x1080x24");
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

@@ -1,5 +1,6 @@
 #include "tests/e2e/harness.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 // Xlib defines macros (None, Bool) that clash with names in gtest, so it comes last.
@@ -32,6 +33,25 @@ TEST(XClientTest, AWindowThatVanishedIsAnErrorNotTheEndOfTheTests) {
     EXPECT_TRUE(x.WaitForNoWindow("Vanishing", Deadline::In(0ms)));
     // The connection goes on working.
     EXPECT_EQ(x.Size(x.Root()), std::make_pair(1920, 1080));
+}
+
+// A missing helper program or an X server that would not start is reported with its reason, not
+// found later as a window that never came.
+TEST(HarnessFailureTest, SaysWhichProgramCouldNotStartAndWhy) {
+    try {
+        HelperProcess missing({"zarvex-test-no-such-program", "--help"}, {});
+        ADD_FAILURE() << "a program that is not there was started";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "zarvex-test-no-such-program: not found");
+    }
+
+    try {
+        const XServer unstartable("1x1x99");
+        ADD_FAILURE() << "Xvfb started with a depth it has not got";
+    } catch (const std::runtime_error& error) {
+        EXPECT_THAT(error.what(), testing::StartsWith("Xvfb did not start: Fatal server error:"));
+        EXPECT_THAT(error.what(), testing::HasSubstr("Couldn't add screen"));
+    }
 }
 
 }  // namespace

@@ -2,10 +2,62 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "tests/e2e/game_window.h"
 
 namespace {
+
+int Difference(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+// Where to click to close the window whose drawing area ends at column `right` (exclusive) and
+// starts at row `top`. libdecor's plugins draw different title bars (the cairo plugin a dark one
+// with three buttons, the GTK plugin a light, taller one with only a close button), but in each
+// the close button is the first glyph from the right in the bar above the drawing area. Gives the
+// middle of that glyph, or nothing when there is no bar or no glyph in it.
+std::optional<std::pair<int, int>> CloseButtonOn(const Image& desktop, int right, int top) {
+    constexpr int kLikeTheBar = 24;     // colour difference within the bar's own shading
+    constexpr int kGlyph = 96;          // colour difference of a glyph's pixel from the bar
+    constexpr int kHighestBar = 64;     // pixels
+    constexpr int kWidestSearch = 160;  // pixels from the right edge
+    if (top < 1 || right < kWidestSearch || right > desktop.width) return std::nullopt;
+    // The bar's colour just above the corner, and its rows: upwards while that column keeps it.
+    const int edge = right - 2;
+    const Rgb bar = desktop.At(edge, top - 1);
+    int barTop = top - 1;
+    while (barTop > 0 && top - barTop < kHighestBar && Difference(desktop.At(edge, barTop - 1), bar) <= kLikeTheBar) {
+        --barTop;
+    }
+    // Columns from the right: the first with glyph pixels starts the glyph, the first without
+    // after it ends it. A column that differs all the way down is the bar's border, not a glyph.
+    int glyphRight = -1;
+    int glyphLeft = -1;
+    int glyphTop = top;
+    int glyphBottom = barTop;
+    for (int x = right - 1; x >= right - kWidestSearch; --x) {
+        int count = 0;
+        int columnTop = top;
+        int columnBottom = barTop;
+        for (int y = barTop; y < top; ++y) {
+            if (Difference(desktop.At(x, y), bar) <= kGlyph) continue;
+            ++count;
+            columnTop = std::min(columnTop, y);
+            columnBottom = std::max(columnBottom, y);
+        }
+        const bool border = count == top - barTop;
+        if (count == 0 || border) {
+            if (glyphRight >= 0) break;
+            continue;
+        }
+        if (glyphRight < 0) glyphRight = x;
+        glyphLeft = x;
+        glyphTop = std::min(glyphTop, columnTop);
+        glyphBottom = std::max(glyphBottom, columnBottom);
+    }
+    if (glyphRight < 0) return std::nullopt;
+    return std::make_pair((glyphLeft + glyphRight) / 2, (glyphTop + glyphBottom) / 2);
+}
 
 // The game as a Wayland client of a Weston compositor nested in the private X server. What the
 // desktop shows is read off the X server's root window, and keys and clicks go in through XTest
@@ -49,7 +101,11 @@ protected:
     }
 
     // Clicks the close button of the title bar above the drawing area's top-right corner.
-    void ClickTheCloseButton() { x.Click(left + 1280 - 16, top - 12); }
+    void ClickTheCloseButton() {
+        const auto button = CloseButtonOn(x.Capture(x.Root()), left + 1280, top);
+        ASSERT_TRUE(button) << "no close button in the title bar above (" << left + 1280 << ", " << top << ")";
+        x.Click(button->first, button->second);
+    }
 
     Bounds PlayerOnTheDesktop() { return BoundsOf(x.Capture(x.Root()), kBlue); }
 

@@ -63,6 +63,8 @@ TEST(GameFailureTest, WithoutAUsableDisplayItExitsWithStatus2) {
         Environment changes;
         const char* stderrText;
     } cases[] = {
+        // SDL 2 falls back to a headless driver where it finds no display, and SDL 3 fails to
+        // start; either way the report says that there is no display.
         {"unknown video driver", server.Display(), {{"SDL_VIDEODRIVER", "nonexistent"}}, "SDL_Init failed"},
         {"no DISPLAY", "", {{"DISPLAY", std::nullopt}}, "no display available"},
         {"unreachable display", ":999", {}, "no display available"},
@@ -77,7 +79,8 @@ TEST(GameFailureTest, WithoutAUsableDisplayItExitsWithStatus2) {
         const auto status = game.WaitForExit(Deadline::In(10s));
         ASSERT_TRUE(status) << "still running; stdout: " << game.Output();
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "wait status " << *status;
-        EXPECT_NE(game.Errors().find(c.stderrText), std::string::npos) << game.Errors();
+        // The report is headed by the program's name: a missing display is told from SDL failing.
+        EXPECT_NE(game.Errors().find(std::string("zarvex: ") + c.stderrText), std::string::npos) << game.Errors();
         EXPECT_FALSE(HasSanitizerReport(game.Errors())) << game.Errors();
     }
 }

@@ -15,11 +15,12 @@ fail() { echo "package test: $*" >&2; exit 1; }
 
 # Any fixed time will do; the point is that both packages below get the same one.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-1797422400}
+# Arguments: the output folder and the umask to build under.
 pack() {
-    (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/$1" >/dev/null) || fail "cpack failed"
+    (umask "$2" && cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/$1" >/dev/null) || fail "cpack failed"
     ls "$work/$1"/zarvex_*.deb
 }
-package=$(pack out) || fail "no package built"
+package=$(pack out 022) || fail "no package built"
 echo "built $(basename "$package")"
 
 contents=$(dpkg-deb -c "$package")
@@ -28,6 +29,9 @@ for path in ./usr/games/zarvex ./usr/share/man/man6/zarvex.6.gz ./usr/share/appl
             ./usr/share/doc/zarvex/changelog.gz ./usr/share/doc/zarvex/copyright; do
     grep -q " $path\$" <<<"$contents" || fail "$path is not in the package"
 done
+# Folders 0755 and files 0644, the game 0755, whoever built it under whatever umask.
+modes=$(awk '$1 != "drwxr-xr-x" && $1 != "-rw-r--r--" && !($1 == "-rwxr-xr-x" && $6 == "./usr/games/zarvex")' <<<"$contents")
+[[ -z "$modes" ]] || fail "unexpected modes in the package: $modes"
 [[ $(dpkg-deb -f "$package" Package) == zarvex ]] || fail "wrong package name"
 depends=$(dpkg-deb -f "$package" Depends)
 grep -q "libsdl2-2.0-0" <<<"$depends" || fail "no SDL dependency in '$depends'"
@@ -60,8 +64,8 @@ zcat "$share/doc/zarvex/changelog.gz" | head -1 | grep -q '^zarvex (' || fail "c
 head -1 "$share/doc/zarvex/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not in the machine-readable format"
 
-again=$(pack again) || fail "no second package built"
-cmp "$package" "$again" || fail "a second package from the same build differs"
+again=$(pack again 002) || fail "no second package built"
+cmp "$package" "$again" || fail "a second package from the same build, under umask 002, differs"
 echo "a second package is byte-identical: $(sha256sum <"$package" | cut -d' ' -f1)"
 
 ZARVEX_BINARY="$work/root/usr/games/zarvex" "$e2e_tests" \

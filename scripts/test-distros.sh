@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Tries the README's two commands the way a new user of each Debian would: in a fresh minimal
+# chroot, as a user with sudo who is not root, from a clone of this checkout's current commit
+# (uncommitted changes are not part of it). Per distribution it runs the play command on a
+# private Xvfb until the window titled Zarvex appears, then the test command's plain build, and
+# prints one line: passed, or failed with what failed.
+#
+#   scripts/test-distros.sh              Debian 12, Debian 13, Debian 13 with sdl2-compat
+#   scripts/test-distros.sh forky        Debian testing (not in CI: it changes under us)
+#
+# Names: bookworm, trixie, trixie-sdl2-compat (SDL 3 under SDL 2's API, installed before the
+# clone and still installed after the tests), forky. Each base system is bootstrapped once from
+# the mirror this machine's apt sources name and kept as a tarball under /var/tmp/zarvex-distros;
+# every run starts from that pristine copy. Logs go to /var/tmp/zarvex-distros/logs. Needs root.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+[[ $(id -u) -eq 0 ]] || exec sudo "$0" "$@"
+
+cache=/var/tmp/zarvex-distros
+logs=$cache/logs
+user=player
+mkdir -p "$cache" "$logs"
+
+runs=("$@")
+[[ ${#runs[@]} -eq 0 ]] && runs=(bookworm trixie trixie-sdl2-compat)
+for run in "${runs[@]}"; do
+    case "$run" in
+        bookworm | trixie | trixie-sdl2-compat | forky) ;;
+        *) echo "unknown distribution '$run': use bookworm, trixie, trixie-sdl2-compat or forky" >&2; exit 2 ;;
+    esac
+done
+
+packages=(debootstrap xvfb x11-utils)
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y "$package" >/dev/null ||
+            { apt-get update >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y "$package" >/dev/null; }
+    fi
+done
+
+# The first Debian archive this machine's apt sources name, from deb822 .sources files or from
+# one-line sources.list entries; the security archive is not one.
+debian_mirror() {
+    local files=(/etc/apt/sources.list.d/*.sources /etc/apt/sources.list /etc/apt/sources.list.d/*.list)
+    for file in "${files[@]}"; do
+        [[ -f $file ]] || continue
+        awk '/^[[:space:]]*#/ { next }
+             /^URIs:/ { for (i = 2; i <= NF; i++) print $i }
+             /^deb[[:space:]]/ { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) { print $i; break } }' "$file"
+    done | grep -E '^https?://.*/debian/?$' | grep -v security | head -n 1
+}
+mirror=$(debian_mirror)
+[[ -n "$mirror" ]] || { echo "no Debian archive in this machine's apt sources" >&2; exit 2; }
+
+# Folders under `root` that are mount points, deepest first.
+mounts_under() {
+    local root=$1
+    awk -v root="$root" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/mounts | sort -r
+}
+
+# The processes running in the chroot at `root`, optionally only those with the given name.
+processes_in() {
+    local root=$1 name=${2:-} process
+    for process in /proc/[0-9]*; do
+        [[ $(readlink "$process/root" 2>/dev/null) == "$root" ]] || continue
+        [[ -z "$name" || $(cat "$process/comm" 2>/dev/null) == "$name" ]] && echo "${process#/proc/}"
+    done
+}
+
+# Ends every process in the chroot, unmounts everything under it, and removes it only once
+# nothing is mounted there any more; rm never leaves the chroot's own file system.
+remove_chroot() {
+    local root=$1
+    [[ -d "$root" ]] || return 0
+    local signal
+    for signal in TERM KILL; do
+        processes_in "$root" | xargs --no-run-if-empty kill "-$signal" 2>/dev/null || true
+        sleep 1
+    done
+    local mount
+    for mount in $(mounts_under "$root"); do
+        umount "$mount" 2>/dev/null || umount --lazy "$mount"
+    done
+    if [[ -n "$(mounts_under "$root")" ]]; then
+        echo "still mounted under $root, left in place:" >&2
+        mounts_under "$root" >&2
+        return 1
+    fi
+    rm -rf --one-file-system "$root"
+}
+
+# The pristine base of a suite, bootstrapped once.
+base_tarball() {
+    local suite=$1 tarball=$cache/$1.tar
+    [[ -s "$tarball" ]] && { echo "$tarball"; return; }
+    local root
+    root=$(mktemp -d "$cache/bootstrap-$suite.XXXXXX")
+    # debootstrap 1.0.128 has no script for forky; sid's serves every testing suite.
+    local script=()
+    [[ $suite == forky ]] && script=(/usr/share/debootstrap/scripts/sid)
+    echo "bootstrapping $suite from $mirror" >&2
+    if debootstrap --variant=minbase --include=git,sudo,ca-certificates "$suite" "$root" "$mirror" "${script[@]}" \
+        >"$logs/bootstrap-$suite.log" 2>&1 &&
+        tar -C "$root" --one-file-system -cf "$tarball.part" . && mv "$tarball.part" "$tarball"; then
+        remove_chroot "$root"
+        echo "$tarball"
+    else
+        remove_chroot "$root"
+        rm -f "$tarball.part"
+        echo "debootstrap of $suite failed: see $logs/bootstrap-$suite.log" >&2
+        return 1
+    fi
+}
+
+# Unpacks a fresh chroot for `run` under `root`, with the host's name, a user with sudo and the
+# mounts a desktop session has.
+prepare_chroot() {
+    local run=$1 root=$2 suite=${1%%-*}
+    mkdir -p "$root"
+    tar -C "$root" -xf "$(base_tarball "$suite")"
+    printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$root/etc/hosts"
+    cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+    if [[ $suite == forky ]]; then
+        # The mirror's testing index can be past its Valid-Until date; apt refuses it otherwise.
+        echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99zarvex-testing"
+    fi
+    mount --bind /proc "$root/proc"
+    mount --bind /sys "$root/sys"
+    mount --bind /dev "$root/dev"
+    mount --bind /dev/pts "$root/dev/pts"
+    # /dev/shm is a file system of its own, which a bind of /dev does not bring along.
+    mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
+    chroot "$root" useradd --create-home --shell /bin/bash --groups sudo "$user"
+    echo "$user ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user"
+    chmod 0440 "$root/etc/sudoers.d/$user"
+    # What the user clones: the current commit, as a bare repository of the user's own.
+    git clone --quiet --bare --no-hardlinks "$repo" "$root/srv/zarvex.git"
+    chroot "$root" chown -R "$user:" /srv/zarvex.git
+}
+
+as_user() {
+    local root=$1
+    shift
+    chroot "$root" runuser --login "$user" --command "$*"
+}
+
+# The play command on a private Xvfb of the host, which the chroot reaches through its socket in
+# the abstract namespace: passes once the window titled Zarvex is on it, then ends the game.
+play() {
+    local root=$1 log=$2
+    local display_pipe xvfb
+    display_pipe=$(mktemp -u)
+    mkfifo "$display_pipe"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_pipe" >>"$log" 2>&1 &
+    xvfb=$!
+    local display
+    read -r -t 30 display <"$display_pipe" || true
+    rm -f "$display_pipe"
+    if [[ -z "$display" ]]; then
+        kill "$xvfb" 2>/dev/null
+        echo "Xvfb did not start" >>"$log"
+        return 1
+    fi
+    as_user "$root" "cd zarvex && DISPLAY=:$display SDL_AUDIODRIVER=dummy timeout 1800 scripts/play.sh" >>"$log" 2>&1 &
+    local player=$! found=""
+    while kill -0 "$player" 2>/dev/null; do
+        if xwininfo -display ":$display" -root -tree 2>/dev/null | grep -q '"Zarvex"'; then
+            found=yes
+            break
+        fi
+        sleep 2
+    done
+    if [[ -n "$found" ]]; then
+        echo "the window titled Zarvex is on the screen" >>"$log"
+        sleep 2
+        processes_in "$root" zarvex | xargs --no-run-if-empty kill -TERM 2>/dev/null || true
+    fi
+    wait "$player" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null || true
+    [[ -n "$found" ]]
+}
+
+# What failed, from a log: the tests ctest lists, or the step that stopped.
+failures_in() {
+    local log=$1 tests
+    tests=$(sed -n '/The following tests FAILED:/,/^Errors while running CTest/p' "$log" |
+        sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (.*)$/\1/p' | paste -sd, - | sed 's/,/, /g')
+    [[ -n "$tests" ]] && echo "$tests"
+}
+
+run_one() {
+    local run=$1 root=$cache/run-$1 log=$logs/$1.log
+    : >"$log"
+    remove_chroot "$root"
+    prepare_chroot "$run" "$root" >>"$log" 2>&1 || { echo "setting up the chroot failed"; return 1; }
+    if [[ $run == *-sdl2-compat ]]; then
+        chroot "$root" env DEBIAN_FRONTEND=noninteractive sh -c \
+            'apt-get update && apt-get install -y libsdl2-compat-dev' >>"$log" 2>&1 ||
+            { echo "installing libsdl2-compat-dev failed"; return 1; }
+    fi
+    as_user "$root" "git clone --quiet /srv/zarvex.git zarvex" >>"$log" 2>&1 || { echo "the clone failed"; return 1; }
+
+    echo "=== play command ===" >>"$log"
+    play "$root" "$log" || { echo "the play command showed no window titled Zarvex"; return 1; }
+    echo "=== test command ===" >>"$log"
+    if ! as_user "$root" "cd zarvex && scripts/test.sh plain" >>"$log" 2>&1; then
+        local tests
+        tests=$(failures_in "$log")
+        echo "the test command failed${tests:+: $tests}"
+        return 1
+    fi
+    if [[ $run == *-sdl2-compat ]] && ! chroot "$root" dpkg-query -W -f='${Status}' libsdl2-compat-dev |
+        grep -q "install ok installed"; then
+        echo "libsdl2-compat-dev is no longer installed"
+        return 1
+    fi
+}
+
+# An interrupted run still cleans up after itself.
+trap 'exit 130' INT TERM
+status=0
+for run in "${runs[@]}"; do
+    started=$SECONDS
+    trap 'remove_chroot "$cache/run-$run"' EXIT
+    if outcome=$(run_one "$run"); then
+        result="passed"
+    else
+        result="failed: ${outcome:-see the log}"
+        status=1
+    fi
+    remove_chroot "$cache/run-$run" || status=1
+    trap - EXIT
+    printf '%-20s %s (%d min; log: %s)\n' "$run" "$result" $(((SECONDS - started + 30) / 60)) "$logs/$run.log"
+done
+exit $status
