@@ -10,15 +10,22 @@ void ExitWithSdlError(const std::string& what) { ExitWithMessage(SdlFailureRepor
 
 void ExitWithSdlErrorAfterCleanUp(const std::string& what, SDL_Window* window) {
     // SDL_Quit may clear the error text, so the report is taken first.
-    const std::string report = SdlFailureReport(what, SDL_GetError());
+    ExitWithMessageAfterCleanUp(SdlFailureReport(what, SDL_GetError()), window);
+}
+
+void ExitWithMessageAfterCleanUp(const std::string& message, SDL_Window* window) {
     SDL_DestroyWindow(window);
     SDL_Quit();
-    ExitWithMessage(report);
+    ExitWithMessage(message);
 }
 
 void ExitWithMessage(const std::string& message) {
-    WriteWhole(STDERR_FILENO, std::string(program_invocation_short_name) + ": " + message + "\n");
+    ReportToStandardError(message);
     _exit(2);
+}
+
+void ReportToStandardError(const std::string& message) {
+    WriteWhole(STDERR_FILENO, std::string(program_invocation_short_name) + ": " + message + "\n");
 }
 
 std::string SdlFailureReport(const std::string& what, const char* sdlError) {

@@ -13,8 +13,14 @@ struct SDL_Window;
 // The render thread's form: destroys the window and shuts SDL down before exiting.
 [[noreturn]] void ExitWithSdlErrorAfterCleanUp(const std::string& what, SDL_Window* window);
 
+// The render thread's form for a failure that SDL does not report.
+[[noreturn]] void ExitWithMessageAfterCleanUp(const std::string& message, SDL_Window* window);
+
 // Reports `message` as it is.
 [[noreturn]] void ExitWithMessage(const std::string& message);
+
+// Writes `message`, headed by the program's name, to standard error in one write, and goes on.
+void ReportToStandardError(const std::string& message);
 
 // The report of a failed SDL call: `what` and SDL's error text, or, since some SDL failures set
 // no text at all, the plain statement that SDL gave none.

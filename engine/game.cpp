@@ -11,14 +11,10 @@
 #include "engine/draw.h"
 #include "engine/fatal.h"
 #include "engine/pacing.h"
+#include "engine/presenter.h"
+#include "engine/video_driver.h"
 
 namespace {
-
-// The driver SDL chose at SDL_Init, by the name SDL gives it.
-std::string CurrentVideoDriverName() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr ? driver : "none";
-}
 
 // SDL 3 has no headless fallback: where it finds no display, SDL_Init itself fails.
 [[noreturn]] void ExitAfterFailedInit() {
@@ -86,17 +82,16 @@ void Game::Tick() {
 }
 
 void Game::Render() {
-    SDL_Surface* surface = SDL_GetWindowSurface(Window);
-    if (surface == nullptr) {
-        ExitWithSdlErrorAfterCleanUp(
-            "SDL_GetWindowSurface failed on the '" + CurrentVideoDriverName() + "' video driver", Window);
-    }
+    if (!presenter) presenter = NewPresenter(Window);
+    SDL_Surface* surface = presenter->BeginFrame();
+    // The screen still holds every frame it was given: this pass shows nothing new.
+    if (surface == nullptr) return;
     SDL_FillRect(surface, nullptr, 0);
     {
         const std::lock_guard lock(WorldLock);
         DrawEntities(surface, *World);
     }
-    SDL_UpdateWindowSurface(Window);
+    presenter->Present();
 }
 
 void Game::HandleEvent(const SDL_Event& event) {
@@ -146,6 +141,7 @@ void Game::loopRender() {
         const int64_t next_frame_ms = PauseAfterPass(static_cast<int64_t>(current_sdl_tick - last_sdl_tick));
         if (next_frame_ms > 0) SDL_Delay(static_cast<uint32_t>(next_frame_ms));
     }
+    presenter.reset();
     SDL_DestroyWindow(window);
     Window = nullptr;
     SDL_Quit();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/contracts.h"
+#include "engine/presenter.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -23,7 +24,8 @@ public:
     void CreateWindow();
     // One simulation step: the world's Tick, then every entity's Tick. Takes the world lock.
     void Tick();
-    // Draws and presents one frame; the world lock is held only for the entity pass.
+    // Draws and presents one frame, or nothing while the screen holds every frame it was given;
+    // the world lock is held only for the entity pass.
     void Render();
     // Handles every queued SDL event in queue order, a quit event included. Render thread.
     void DrainEvents();
@@ -47,4 +49,7 @@ public:
 private:
     void loopTick();
     void loopRender();
+
+    // Made by the first Render and destroyed before the window; render thread only.
+    std::unique_ptr<Presenter> presenter;
 };

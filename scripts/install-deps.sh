@@ -11,7 +11,7 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install o
 sdl2=libsdl2-dev
 installed libsdl2-compat-dev && sdl2=libsdl2-compat-dev
 
-packages=(cmake make g++ "$sdl2")
+packages=(cmake make g++ pkgconf "$sdl2" libwayland-dev)
 if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
     # Beside the libraries, the programs the tests and scripts start: Xvfb and xvfb-run (xvfb),
     # openbox, weston, xmessage (x11-utils), dpkg-shlibdeps (dpkg-dev), file, desktop-file-validate

@@ -393,6 +393,17 @@ long GameProcess::ResidentKiB() const {
     return kib;
 }
 
+std::string GameProcess::MemoryMaps() const {
+    std::FILE* maps = std::fopen(("/proc/" + std::to_string(pid) + "/maps").c_str(), "r");
+    if (maps == nullptr) return "";
+    std::string listed;
+    char buffer[4096];
+    size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, maps)) > 0) listed.append(buffer, count);
+    std::fclose(maps);
+    return listed;
+}
+
 std::string GameProcess::Output() const {
     const std::lock_guard lock(captured);
     return output;

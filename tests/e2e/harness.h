@@ -142,6 +142,8 @@ public:
     void AbandonOutput();
     // Resident set size in KiB, from /proc.
     long ResidentKiB() const;
+    // What the process has mapped, as /proc/PID/maps lists it.
+    std::string MemoryMaps() const;
     // Whether the process has not ended yet; reaps it if it has.
     bool Running();
 

@@ -1,6 +1,5 @@
 #include "tests/e2e/harness.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 // Xlib defines macros (None, Bool) that clash with names in gtest, so it comes last.
@@ -49,8 +48,9 @@ TEST(HarnessFailureTest, SaysWhichProgramCouldNotStartAndWhy) {
         const XServer unstartable("1x1x99");
         ADD_FAILURE() << "Xvfb started with a depth it has not got";
     } catch (const std::runtime_error& error) {
-        EXPECT_THAT(error.what(), testing::StartsWith("Xvfb did not start: Fatal server error:"));
-        EXPECT_THAT(error.what(), testing::HasSubstr("Couldn't add screen"));
+        const std::string report = error.what();
+        EXPECT_EQ(report.rfind("Xvfb did not start: Fatal server error:", 0), 0u) << report;
+        EXPECT_NE(report.find("Couldn't add screen"), std::string::npos) << report;
     }
 }
 

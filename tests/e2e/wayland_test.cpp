@@ -114,24 +114,33 @@ protected:
     int top = 0;
 };
 
+// The game's own frames live in a memfd of that name; SDL's surface path maps none.
+bool DrawsInItsOwnBuffers(const GameProcess& game) {
+    return game.MemoryMaps().find("/memfd:zarvex-frames") != std::string::npos;
+}
+
 TEST_F(WaylandTest, DrawsTheCastAndQuitsByTheCloseButtonWhetherWaylandIsFoundOrChosen) {
     const struct {
         const char* name;
         Environment changes;
+        bool ownBuffers;
     } cases[] = {
-        {"no X display: SDL finds Wayland", {{"DISPLAY", std::nullopt}}},
-        {"SDL_VIDEODRIVER=wayland beside an X display", {{"SDL_VIDEODRIVER", "wayland"}}},
+        {"no X display: SDL finds Wayland", {{"DISPLAY", std::nullopt}}, true},
+        {"SDL_VIDEODRIVER=wayland beside an X display", {{"SDL_VIDEODRIVER", "wayland"}}, true},
+        {"SDL's window surface: ZARVEX_WAYLAND_SHM=0", {{"DISPLAY", std::nullopt}, {"ZARVEX_WAYLAND_SHM", "0"}}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LaunchOnWayland(c.changes);
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(x.WaitForWindow("Zarvex", Deadline::In(0ms)), 0u) << "the game opened an X window";
+        EXPECT_EQ(DrawsInItsOwnBuffers(*game), c.ownBuffers) << game->Errors();
         ExpectTheCastOnBlack(x.Capture(x.Root()), left, top);
 
         ClickTheCloseButton();
         ExpectQuit();
         EXPECT_FALSE(HasSanitizerReport(game->Errors())) << game->Errors();
+        EXPECT_EQ(game->Errors().find("window surface"), std::string::npos) << "fell back: " << game->Errors();
         game.reset();
         const Image cleared = x.CaptureUntil(
             x.Root(), [](const Image& shown) { return BoundsOf(shown, kBlue).Empty(); }, Deadline::In(5s));
@@ -141,6 +150,7 @@ TEST_F(WaylandTest, DrawsTheCastAndQuitsByTheCloseButtonWhetherWaylandIsFoundOrC
 
 TEST_F(WaylandTest, ReturnStartsTheRunAndSigtermEndsItWithoutQuit) {
     LaunchOnWayland({{"DISPLAY", std::nullopt}});
+    EXPECT_TRUE(DrawsInItsOwnBuffers(*game)) << game->Errors();
     SleepFor(300ms);
     EXPECT_EQ(PlayerOnTheDesktop().left, left) << "moved before Return";
 
