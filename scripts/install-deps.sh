@@ -12,12 +12,16 @@ sdl2=libsdl2-dev
 installed libsdl2-compat-dev && sdl2=libsdl2-compat-dev
 
 packages=(cmake make g++ pkgconf "$sdl2" libwayland-dev)
+lean_packages=()
 if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
     # Beside the libraries, the programs the tests and scripts start: Xvfb and xvfb-run (xvfb),
     # openbox, weston, xmessage (x11-utils), dpkg-shlibdeps (dpkg-dev), file, desktop-file-validate
     # (desktop-file-utils), lintian, appstreamcli (appstream) and man (man-db).
     packages+=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb openbox weston x11-utils
                dpkg-dev file desktop-file-utils lintian appstream man-db)
+    # GNOME's compositor (mutter) and the session bus it needs (dbus-daemon) come without their
+    # recommends, some 150 packages of a desktop that the nested compositor does not use.
+    lean_packages=(mutter dbus-daemon)
 fi
 [[ "${1:-}" == screenshot ]] && packages+=(imagemagick)
 
@@ -25,11 +29,16 @@ missing=()
 for package in "${packages[@]}"; do
     installed "$package" || missing+=("$package")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+missing_lean=()
+for package in "${lean_packages[@]}"; do
+    installed "$package" || missing_lean+=("$package")
+done
+[[ ${#missing[@]} -eq 0 && ${#missing_lean[@]} -eq 0 ]] && exit 0
 
 # sudo resets the environment, so the setting that keeps debconf from asking goes through env.
 as_root=(env DEBIAN_FRONTEND=noninteractive)
 [[ $(id -u) -ne 0 ]] && as_root=(sudo "${as_root[@]}")
-echo "Installing: ${missing[*]}"
+echo "Installing: ${missing[*]} ${missing_lean[*]}"
 "${as_root[@]}" apt-get update
-"${as_root[@]}" apt-get install -y "${missing[@]}"
+[[ ${#missing[@]} -eq 0 ]] || "${as_root[@]}" apt-get install -y "${missing[@]}"
+[[ ${#missing_lean[@]} -eq 0 ]] || "${as_root[@]}" apt-get install -y --no-install-recommends "${missing_lean[@]}"

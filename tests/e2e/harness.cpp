@@ -236,34 +236,61 @@ const std::string& WithoutAnimations(const TemporaryFolder& configuration) {
 
 }  // namespace
 
-Compositor::Compositor(const std::string& display)
-    : socket("zarvex-test"),
-      weston({"weston", "--backend=x11-backend.so", "--socket=" + socket, "--width=1600", "--height=900",
-              // Without this the desktop shell locks the screen after five minutes.
-              "--idle-time=0"},
-             {{"DISPLAY", display},
-              {"XDG_RUNTIME_DIR", runtime.Path()},
-              {"XDG_CONFIG_HOME", WithoutAnimations(runtime)},  // and no weston.ini of the user's
-              {"WAYLAND_DISPLAY", std::nullopt}}) {
-    XClient x(display);
-    const Deadline deadline = Deadline::In(std::chrono::seconds(20));
-    const std::string socketPath = runtime.Path() + "/" + socket;
-    const auto ready = [&] {
-        struct stat socketStatus {};
-        if (stat(socketPath.c_str(), &socketStatus) != 0) return false;
-        outputWindow = x.WaitForWindow("Weston Compositor - screen0", Deadline::In(std::chrono::milliseconds(0)));
-        return outputWindow != 0;
-    };
-    while (!ready()) {
-        if (!weston.Running() || deadline.Passed()) throw std::runtime_error("weston did not start");
+namespace {
+
+// Waits up to the deadline for a Unix socket to appear at `path`, while `owner` runs.
+void WaitForSocket(const std::string& path, HelperProcess& owner, Deadline deadline, const std::string& name) {
+    struct stat socketStatus {};
+    while (stat(path.c_str(), &socketStatus) != 0) {
+        if (!owner.Running() || deadline.Passed()) throw std::runtime_error(name + " did not start");
         SleepFor(std::chrono::milliseconds(20));
     }
-    // The desktop shell is a client of its own; windows it has not yet seen are not placed.
+}
+
+}  // namespace
+
+Compositor::Compositor(const std::string& display, Kind kind) : socket("zarvex-test") {
+    const Deadline deadline = Deadline::In(std::chrono::seconds(20));
+    const std::string name = kind == Kind::Weston ? "weston" : "mutter";
+    if (kind == Kind::Weston) {
+        server.emplace(std::vector<std::string>{"weston", "--backend=x11-backend.so", "--socket=" + socket,
+                                                "--width=1600", "--height=900",
+                                                // Without this the desktop shell locks the screen after five minutes.
+                                                "--idle-time=0"},
+                       Environment{{"DISPLAY", display},
+                                   {"XDG_RUNTIME_DIR", runtime.Path()},
+                                   {"XDG_CONFIG_HOME", WithoutAnimations(runtime)},  // and no weston.ini of the user's
+                                   {"WAYLAND_DISPLAY", std::nullopt}});
+    } else {
+        const std::string bus = runtime.Path() + "/bus";
+        sessionBus.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                                    "--address=unix:path=" + bus},
+                           Environment{});
+        WaitForSocket(bus, *sessionBus, deadline, "the session bus");
+        server.emplace(
+            std::vector<std::string>{"mutter", "--nested", "--wayland", "--no-x11", "--wayland-display", socket},
+            Environment{{"DISPLAY", display},
+                        {"XDG_RUNTIME_DIR", runtime.Path()},
+                        // Its settings and caches go to the private folder, not the user's.
+                        {"HOME", runtime.Path()},
+                        {"XDG_CONFIG_HOME", runtime.Path()},
+                        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus},
+                        {"MUTTER_DEBUG_DUMMY_MODE_SPECS", "1600x900"},
+                        {"WAYLAND_DISPLAY", std::nullopt}});
+    }
+    WaitForSocket(runtime.Path() + "/" + socket, *server, deadline, name);
+    XClient x(display);
+    const std::string outputTitle = kind == Kind::Weston ? "Weston Compositor - screen0" : "mutter";
+    while ((outputWindow = x.WaitForWindow(outputTitle, Deadline::In(std::chrono::milliseconds(0)))) == 0) {
+        if (!server->Running() || deadline.Passed()) throw std::runtime_error(name + " shows no output window");
+        SleepFor(std::chrono::milliseconds(20));
+    }
+    // Weston's desktop shell is a client of its own; windows it has not yet seen are not placed.
     const Image desktop = x.CaptureUntil(
         outputWindow, [](const Image& shown) { return !(shown.At(shown.width / 2, shown.height / 2) == kBlack); },
         deadline);
     if (desktop.At(desktop.width / 2, desktop.height / 2) == kBlack)
-        throw std::runtime_error("weston shows no desktop");
+        throw std::runtime_error(name + " shows no desktop");
 }
 
 Environment Compositor::ClientEnvironment() const {

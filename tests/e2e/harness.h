@@ -91,13 +91,15 @@ private:
     HelperProcess openbox;
 };
 
-// A Weston compositor nested in the given X server through its X11 backend, on a socket of its
-// own in a private runtime folder. Its output window on the X server shows the composited
-// desktop, and XTest input there reaches the focused Wayland client. Ready once constructed:
-// its socket answers and its desktop shell has drawn the desktop.
+// A Wayland compositor nested in the given X server, on a socket of its own in a private runtime
+// folder: Weston through its X11 backend, or GNOME's mutter with a session bus of its own (it
+// aborts without one). Its output window on the X server shows the composited desktop, and XTest
+// input there reaches the focused Wayland client. Ready once constructed: its socket answers and
+// it has drawn the desktop.
 class Compositor {
 public:
-    explicit Compositor(const std::string& display);
+    enum class Kind { Weston, Mutter };
+    explicit Compositor(const std::string& display, Kind kind = Kind::Weston);
 
     // What a Wayland client needs to reach this compositor.
     Environment ClientEnvironment() const;
@@ -107,7 +109,8 @@ public:
 private:
     TemporaryFolder runtime;
     std::string socket;
-    HelperProcess weston;
+    std::optional<HelperProcess> sessionBus;
+    std::optional<HelperProcess> server;
     unsigned long outputWindow = 0;
 };
 

@@ -1,11 +1,15 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "tests/e2e/game_window.h"
+#include "tests/e2e/random_keys.h"
 
 namespace {
 
@@ -71,8 +75,10 @@ protected:
         // locking is the same on every driver and is checked on X11 in this build.
         GTEST_SKIP() << "ThreadSanitizer reports races inside Mesa, glib and fontconfig on Wayland";
 #endif
-        compositor.emplace(server.Display());
+        compositor.emplace(server.Display(), CompositorKind());
     }
+
+    virtual Compositor::Kind CompositorKind() const { return Compositor::Kind::Weston; }
 
     // Starts the game on the compositor and waits for its prompt and the cast on the desktop.
     // Notes in `left` and `top` where the drawing area's top-left corner is on the screen: the
@@ -108,6 +114,17 @@ protected:
     }
 
     Bounds PlayerOnTheDesktop() { return BoundsOf(x.Capture(x.Root()), kBlue); }
+
+    // The player stands still until Return, then runs right along the top edge.
+    void ExpectReturnStartsTheRun() {
+        SleepFor(300ms);
+        EXPECT_EQ(PlayerOnTheDesktop().left, left) << "moved before Return";
+        x.Tap("Return");
+        const Image moved = x.CaptureUntil(
+            x.Root(), [&](const Image& shown) { return BoundsOf(shown, kBlue).left >= left + 60; }, Deadline::In(5s));
+        EXPECT_GE(BoundsOf(moved, kBlue).left, left + 60) << "Return did not start the run";
+        EXPECT_EQ(BoundsOf(moved, kBlue).top, top);
+    }
 
     std::optional<Compositor> compositor;
     int left = 0;
@@ -151,20 +168,65 @@ TEST_F(WaylandTest, DrawsTheCastAndQuitsByTheCloseButtonWhetherWaylandIsFoundOrC
 TEST_F(WaylandTest, ReturnStartsTheRunAndSigtermEndsItWithoutQuit) {
     LaunchOnWayland({{"DISPLAY", std::nullopt}});
     EXPECT_TRUE(DrawsInItsOwnBuffers(*game)) << game->Errors();
-    SleepFor(300ms);
-    EXPECT_EQ(PlayerOnTheDesktop().left, left) << "moved before Return";
-
-    x.Tap("Return");
-    const Image moved = x.CaptureUntil(
-        x.Root(), [&](const Image& shown) { return BoundsOf(shown, kBlue).left >= left + 60; }, Deadline::In(5s));
-    EXPECT_GE(BoundsOf(moved, kBlue).left, left + 60) << "Return did not start the run";
-    EXPECT_EQ(BoundsOf(moved, kBlue).top, top);
+    ExpectReturnStartsTheRun();
 
     game->Signal(SIGTERM);
     const auto status = game->WaitForExit(Deadline::In(5s));
     ASSERT_TRUE(status) << "still running after SIGTERM";
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
     EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
+}
+
+// The buffers go round and round between the game and the compositor: the picture keeps
+// changing, the connection stays sound, and no buffer is made beyond the few in use.
+TEST_F(WaylandTest, AMinuteOfRandomKeysKeepsTheFramesComingWithoutErrorsOrGrowth) {
+    LaunchOnWayland({{"DISPLAY", std::nullopt}});
+    ASSERT_FALSE(HasFatalFailure());
+    RandomKeys keys(x, 20261216u);
+    std::vector<long> residentKiB;
+    int longestStill = 0;
+    int still = 0;
+    Image last = x.Capture(x.Root());
+    keys.PlayFor(60s, 1s, [&] {
+        ASSERT_TRUE(game->Running()) << game->Errors();
+        residentKiB.push_back(game->ResidentKiB());
+        Image now = x.Capture(x.Root());
+        still = now.pixels == last.pixels ? still + 1 : 0;
+        longestStill = std::max(longestStill, still);
+        last = std::move(now);
+    });
+    x.ReleaseAll();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(game->Errors().find("Wayland"), std::string::npos) << game->Errors();
+    EXPECT_EQ(game->Errors().find("protocol error"), std::string::npos) << game->Errors();
+    // Paused or dead the picture stands still, but Return comes often among the keys.
+    EXPECT_LE(longestStill, 10) << "frames stopped changing";
+    ASSERT_GT(residentKiB.size(), 30u);
+    const long afterTenSeconds = residentKiB[9];
+    const long highest = *std::max_element(residentKiB.begin() + 9, residentKiB.end());
+    std::printf("RSS after 10 s %ld KiB, highest after that %ld KiB, at the end %ld KiB\n", afterTenSeconds, highest,
+                residentKiB.back());
+    // One more frame buffer would be 3600 KiB; the few enemies of a run take a few KiB.
+    EXPECT_LE(highest - afterTenSeconds, 2048) << "memory grew";
+
+    ClickTheCloseButton();
+    ExpectQuit();
+}
+
+// GNOME's compositor, nested and compositing in software itself, holds more of the game's frames
+// at a time than Weston, so the game makes more buffers, up to its cap.
+class MutterTest : public WaylandTest {
+protected:
+    Compositor::Kind CompositorKind() const override { return Compositor::Kind::Mutter; }
+};
+
+TEST_F(MutterTest, DrawsTheCastAndReturnMovesThePlayer) {
+    LaunchOnWayland({{"DISPLAY", std::nullopt}});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(DrawsInItsOwnBuffers(*game)) << game->Errors();
+    ExpectTheCastOnBlack(x.Capture(x.Root()), left, top);
+    ExpectReturnStartsTheRun();
+    EXPECT_FALSE(HasSanitizerReport(game->Errors())) << game->Errors();
 }
 
 }  // namespace
