@@ -193,7 +193,7 @@ private:
 
     [[noreturn]] void ConnectionLost() {
         ExitWithMessageAfterCleanUp(
-            std::string("the Wayland connection failed: ") + std::strerror(wl_display_get_error(display)), window);
+            std::string("lost the Wayland compositor: ") + std::strerror(wl_display_get_error(display)), window);
     }
 
     bool WindowSizeChanged() const {

@@ -2,7 +2,9 @@
 # Builds and runs the benchmarks (medians of three repetitions), then the pacing probe of the
 # real loops for 10 s with the cast and 100 enemies, and again with 10 enemies for the idle CPU
 # figure. Uses the current display, or a private Xvfb when there is none. With "wayland", the
-# probe also runs as a Wayland client of a private Weston nested in a private Xvfb.
+# probe also runs as a Wayland client of a private Weston nested in a private Xvfb, presenting
+# through the game's own shared-memory buffers and then through SDL's window surface
+# (ZARVEX_WAYLAND_SHM=0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -17,6 +19,7 @@ probe() {
         SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/pacing_probe "$@"
     fi
 }
+echo "== X11"
 probe 10 100
 probe 10 10
 
@@ -30,9 +33,13 @@ if [[ "${1:-}" == wayland ]]; then
         weston=$!
         for _ in $(seq 100); do [[ -S $1/bench ]] && break; sleep 0.1; done
         sleep 2  # the desktop shell
-        for enemies in 100 10; do
-            env -u DISPLAY XDG_RUNTIME_DIR=$1 WAYLAND_DISPLAY=bench SDL_AUDIODRIVER=dummy \
-                build/bin/pacing_probe 10 $enemies
+        for shm in 1 0; do
+            if [[ $shm == 1 ]]; then echo "== Wayland, shared-memory buffers of the game"
+            else echo "== Wayland, the window surface of SDL (ZARVEX_WAYLAND_SHM=0)"; fi
+            for enemies in 100 10; do
+                env -u DISPLAY XDG_RUNTIME_DIR=$1 WAYLAND_DISPLAY=bench SDL_AUDIODRIVER=dummy ZARVEX_WAYLAND_SHM=$shm \
+                    build/bin/pacing_probe 10 $enemies
+            done
         done
         # Weston can take its time over SIGTERM once its clients are gone.
         kill $weston; sleep 1; kill -KILL $weston 2>/dev/null || true' wayland "$runtime"

@@ -185,12 +185,12 @@ play() {
 failures_in() {
     local log=$1 tests
     tests=$(sed -n '/The following tests FAILED:/,/^Errors while running CTest/p' "$log" |
-        sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (.*)$/\1/p' | paste -sd, - | sed 's/,/, /g')
+        sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*/\1/p' | paste -sd, - | sed 's/,/, /g')
     if [[ -n "$tests" ]]; then
         echo "$tests"
     else
-        # Nothing ran: the first error of the configure or build step says why.
-        grep -m 1 -E '(CMake Error|error:|Error [0-9]+)' "$log" || true
+        # No test ran: the first error of apt, the configure step or the compiler says why.
+        grep -m 1 -E '(CMake Error|: error:|^E: )' "$log" || true
     fi
 }
 

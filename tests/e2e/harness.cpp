@@ -431,6 +431,27 @@ std::string GameProcess::MemoryMaps() const {
     return listed;
 }
 
+long GameProcess::ResidentKiBOf(const std::string& name) const {
+    std::FILE* smaps = std::fopen(("/proc/" + std::to_string(pid) + "/smaps").c_str(), "r");
+    if (smaps == nullptr) return -1;
+    char line[512];
+    bool inNamed = false;
+    long kib = 0;
+    while (std::fgets(line, sizeof line, smaps) != nullptr) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        long value = 0;
+        // A mapping's first line starts with its address range; the lines after it are its fields.
+        if (std::sscanf(line, "%lx-%lx ", &start, &end) == 2) {
+            inNamed = std::strstr(line, name.c_str()) != nullptr;
+        } else if (inNamed && std::sscanf(line, "Rss: %ld kB", &value) == 1) {
+            kib += value;
+        }
+    }
+    std::fclose(smaps);
+    return kib;
+}
+
 std::string GameProcess::Output() const {
     const std::lock_guard lock(captured);
     return output;

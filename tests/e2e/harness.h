@@ -147,6 +147,8 @@ public:
     long ResidentKiB() const;
     // What the process has mapped, as /proc/PID/maps lists it.
     std::string MemoryMaps() const;
+    // Resident KiB of the mappings whose name contains `name`, from /proc/PID/smaps.
+    long ResidentKiBOf(const std::string& name) const;
     // Whether the process has not ended yet; reaps it if it has.
     bool Running();
 

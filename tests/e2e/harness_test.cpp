@@ -49,8 +49,9 @@ TEST(HarnessFailureTest, SaysWhichProgramCouldNotStartAndWhy) {
         ADD_FAILURE() << "Xvfb started with a depth it has not got";
     } catch (const std::runtime_error& error) {
         const std::string report = error.what();
-        EXPECT_EQ(report.rfind("Xvfb did not start: Fatal server error:", 0), 0u) << report;
-        EXPECT_NE(report.find("Couldn't add screen"), std::string::npos) << report;
+        // Run by a user who is not root, Xvfb first warns about /tmp/.X11-unix.
+        EXPECT_EQ(report.rfind("Xvfb did not start: ", 0), 0u) << report;
+        EXPECT_NE(report.find("Fatal server error: Couldn't add screen 0"), std::string::npos) << report;
     }
 }
 

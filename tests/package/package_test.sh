@@ -35,6 +35,7 @@ modes=$(awk '$1 != "drwxr-xr-x" && $1 != "-rw-r--r--" && !($1 == "-rwxr-xr-x" &&
 [[ $(dpkg-deb -f "$package" Package) == zarvex ]] || fail "wrong package name"
 depends=$(dpkg-deb -f "$package" Depends)
 grep -q "libsdl2-2.0-0" <<<"$depends" || fail "no SDL dependency in '$depends'"
+grep -q "libwayland-client0" <<<"$depends" || fail "no Wayland client dependency in '$depends'"
 echo "depends: $depends"
 
 # Pedantic tags may stay; errors, warnings and infos may not.
