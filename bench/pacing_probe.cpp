@@ -21,6 +21,14 @@ double MillisBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// User and system CPU of the whole process so far.
+double ProcessCpuMillis() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1000.0 +
+           (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1000.0;
+}
+
 // Notes when the render thread reaches it in the entity pass: the first of these in the list
 // marks where the pass begins, the last where it ends.
 class PassMarker : public BaseEntity {
@@ -61,14 +69,27 @@ public:
     void MarkKeyUp(int64_t) override {}
     void Tick(Game& game) override {
         const auto now = SteadyClock::now();
-        if (ticks.empty()) started = now;
+        if (ticks.empty()) {
+            started = now;
+            cpuAtStartMillis = ProcessCpuMillis();
+        }
         ticks.push_back(now);
-        if (now - started >= duration) game.Quit = true;
+        if (now - started >= duration && !game.Quit) {
+            cpuAtEndMillis = ProcessCpuMillis();
+            ended = now;
+            game.Quit = true;
+        }
     }
 
     std::vector<SteadyClock::time_point> ticks;
     std::vector<SteadyClock::time_point> passStarts;
     std::vector<SteadyClock::time_point> passEnds;
+    // The run proper, from the first tick to the one that quits: without SDL's start-up, which
+    // on Wayland loads OpenGL libraries whether or not the game draws through them.
+    SteadyClock::time_point started;
+    SteadyClock::time_point ended;
+    double cpuAtStartMillis = 0;
+    double cpuAtEndMillis = 0;
 
 private:
     static std::shared_ptr<BaseEntity> Shape(const char* shape, int64_t x, int64_t y, int64_t w, int64_t h, Color c) {
@@ -83,7 +104,6 @@ private:
     }
 
     std::chrono::seconds duration;
-    SteadyClock::time_point started;
     EntityList entities;
 };
 
@@ -137,11 +157,17 @@ int main(int argc, char** argv) {
     std::printf("render thread's entity pass under the lock: p50 %.4f ms  p99 %.4f ms\n", Percentile(held, 0.5),
                 Percentile(held, 0.99));
 
+    // Frames drawn during the run proper, which the CPU per frame is taken over.
+    const auto framesInRun = std::count_if(world->passStarts.begin(), world->passStarts.end(),
+                                           [&](auto pass) { return pass >= world->started && pass <= world->ended; });
+    const double runCpuMs = world->cpuAtEndMillis - world->cpuAtStartMillis;
+    const double runMs = MillisBetween(world->started, world->ended);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const double cpuMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1000.0 +
-                         (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1000.0;
-    std::printf("process: %.1f %% of one core, peak RSS %ld KiB; CPU per frame %.3f ms\n", 100.0 * cpuMs / wallMs,
-                usage.ru_maxrss, cpuMs / double(std::max<size_t>(world->passStarts.size(), 1)));
+    std::printf(
+        "process: %.1f %% of one core in the run (%.1f %% with start-up and exit), peak RSS %ld KiB; "
+        "CPU per frame %.3f ms\n",
+        100.0 * runCpuMs / runMs, 100.0 * ProcessCpuMillis() / wallMs, usage.ru_maxrss,
+        runCpuMs / double(std::max<decltype(framesInRun)>(framesInRun, 1)));
     return 0;
 }

@@ -2,9 +2,9 @@
 # Builds and runs the benchmarks (medians of three repetitions), then the pacing probe of the
 # real loops for 10 s with the cast and 100 enemies, and again with 10 enemies for the idle CPU
 # figure. Uses the current display, or a private Xvfb when there is none. With "wayland", the
-# probe also runs as a Wayland client of a private Weston nested in a private Xvfb, presenting
-# through the game's own shared-memory buffers and then through SDL's window surface
-# (ZARVEX_WAYLAND_SHM=0).
+# probe also runs as a Wayland client of a private Weston nested in a private Xvfb (with its
+# pixman renderer, then its GL one), presenting through the game's own shared-memory buffers
+# and then through SDL's window surface (ZARVEX_WAYLAND_SHM=0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -27,20 +27,27 @@ if [[ "${1:-}" == wayland ]]; then
     runtime=$(mktemp -d)
     trap 'rm -rf "$runtime"' EXIT
     printf '[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n' >"$runtime/weston.ini"
-    xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-        XDG_RUNTIME_DIR=$1 XDG_CONFIG_HOME=$1 weston --backend=x11-backend.so --socket=bench \
-            --width=1600 --height=900 --idle-time=0 >/dev/null 2>&1 &
-        weston=$!
-        for _ in $(seq 100); do [[ -S $1/bench ]] && break; sleep 0.1; done
-        sleep 2  # the desktop shell
-        for shm in 1 0; do
-            if [[ $shm == 1 ]]; then echo "== Wayland, shared-memory buffers of the game"
-            else echo "== Wayland, the window surface of SDL (ZARVEX_WAYLAND_SHM=0)"; fi
-            for enemies in 100 10; do
-                env -u DISPLAY XDG_RUNTIME_DIR=$1 WAYLAND_DISPLAY=bench SDL_AUDIODRIVER=dummy ZARVEX_WAYLAND_SHM=$shm \
-                    build/bin/pacing_probe 10 $enemies
+    # Weston composites in software either way here: with pixman, or with its GL renderer on
+    # Mesa's llvmpipe, whose worker threads take both cores of a two-core machine at every
+    # repaint and delay the game's threads too.
+    for renderer in pixman gl; do
+        xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+            renderer=()
+            [[ $2 == pixman ]] && renderer=(--use-pixman)
+            XDG_RUNTIME_DIR=$1 XDG_CONFIG_HOME=$1 weston --backend=x11-backend.so --socket=bench \
+                --width=1600 --height=900 --idle-time=0 "${renderer[@]}" >/dev/null 2>&1 &
+            weston=$!
+            for _ in $(seq 100); do [[ -S $1/bench ]] && break; sleep 0.1; done
+            sleep 2  # the desktop shell
+            for shm in 1 0; do
+                if [[ $shm == 1 ]]; then echo "== Wayland ($2 Weston), shared-memory buffers of the game"
+                else echo "== Wayland ($2 Weston), the window surface of SDL (ZARVEX_WAYLAND_SHM=0)"; fi
+                for enemies in 100 10; do
+                    env -u DISPLAY XDG_RUNTIME_DIR=$1 WAYLAND_DISPLAY=bench SDL_AUDIODRIVER=dummy \
+                        ZARVEX_WAYLAND_SHM=$shm build/bin/pacing_probe 10 $enemies
+                done
             done
-        done
-        # Weston can take its time over SIGTERM once its clients are gone.
-        kill $weston; sleep 1; kill -KILL $weston 2>/dev/null || true' wayland "$runtime"
+            # Weston can take its time over SIGTERM once its clients are gone.
+            kill $weston; sleep 1; kill -KILL $weston 2>/dev/null || true' wayland "$runtime" "$renderer"
+    done
 fi
