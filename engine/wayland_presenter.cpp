@@ -103,8 +103,8 @@ public:
         : window(shown), display(connection), surface(target) {}
 
     ~WaylandPresenter() override {
-        // Members go in reverse order of declaration: buffers, pool, wl_shm, registry, wrapper
-        // and queue, then the memory. The compositor hears of it before SDL destroys the window.
+        // Buffers, pool, wl_shm, registry, wrapper and queue, then the memory: each goes before
+        // what it was made from, and the compositor hears of it before SDL destroys the window.
         buffers.clear();
         pool.reset();
         shm.reset();
