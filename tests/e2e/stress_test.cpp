@@ -109,10 +109,11 @@ Tally CheckOutput(const std::string& output) {
             EXPECT_TRUE(i >= 1 && lines[i - 1].empty());
             EXPECT_TRUE(i + 2 < lines.size() && lines[i + 1].empty() && lines[i + 2] == "Press RETURN to restart");
             // A second death means a restart came between. If no "Score: 1" showed the new run,
-            // it scored nothing, unless the first death was at 0: then the lines since count the
-            // same either way.
+            // it scored nothing. After a death at 0 a "Score: 1" may belong to either run: the
+            // score point goes on scoring after a death, even in the tick of the death itself,
+            // so a new run that dies at 0 after it is as right as one that scored that point.
             if (dead) {
-                if (deathScore != 0) runScore = 0;
+                if (deathScore != 0 || number == 0) runScore = 0;
                 ++tally.restarts;
             }
             EXPECT_EQ(number, runScore) << "final score differs from the run's last score line";
