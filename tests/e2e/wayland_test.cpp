@@ -108,7 +108,10 @@ protected:
 
     // Clicks the close button of the title bar above the drawing area's top-right corner.
     void ClickTheCloseButton() {
-        const auto button = CloseButtonOn(x.Capture(x.Root()), left + 1280, top);
+        // libdecor may draw the title bar a moment after the window's first frame.
+        const auto findButton = [&](const Image& shown) { return CloseButtonOn(shown, left + 1280, top); };
+        const auto button = findButton(x.CaptureUntil(
+            x.Root(), [&](const Image& shown) { return findButton(shown).has_value(); }, Deadline::In(5s)));
         ASSERT_TRUE(button) << "no close button in the title bar above (" << left + 1280 << ", " << top << ")";
         // Onto the glyph from a few pixels away, as a hand moves: libdecor's GTK plugin finds the
         // button under the pointer when the pointer moves, not when it enters the title bar.
