@@ -99,7 +99,9 @@ protected:
         x.Focus(compositor->OutputWindow());
         // The pointer stays away from the game window, so that the cursor hides nothing.
         x.MovePointer(1590, 890);
-        const Image desktop = x.CaptureUntil(x.Root(), ShowsTheCast, Deadline::In(10s));
+        // A compositor that composites through software OpenGL on a busy machine can take
+        // seconds over its first picture of a new window.
+        const Image desktop = x.CaptureUntil(x.Root(), ShowsTheCast, Deadline::In(20s));
         ASSERT_TRUE(ShowsTheCast(desktop)) << "the cast is not on the desktop; stderr: " << game->Errors();
         const Bounds player = BoundsOf(desktop, kBlue);
         left = player.left;
