@@ -225,11 +225,15 @@ WindowManager::WindowManager(const std::string& display)
 
 namespace {
 
-// Windows appear, move and vanish at once, so that what the desktop shows is what the game drew.
-const std::string& WithoutAnimations(const TemporaryFolder& configuration) {
+// Windows appear, move and vanish at once, so that what the desktop shows is what the game drew;
+// and no panel, which would cover the title bar of a window placed near the top.
+const std::string& QuietDesktop(const TemporaryFolder& configuration) {
     std::FILE* ini = std::fopen((configuration.Path() + "/weston.ini").c_str(), "w");
     Check(ini != nullptr, "weston.ini");
-    std::fputs("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\n", ini);
+    std::fputs(
+        "[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\n"
+        "panel-position=none\n",
+        ini);
     std::fclose(ini);
     return configuration.Path();
 }
@@ -259,7 +263,7 @@ Compositor::Compositor(const std::string& display, Kind kind) : socket("zarvex-t
                                                 "--idle-time=0"},
                        Environment{{"DISPLAY", display},
                                    {"XDG_RUNTIME_DIR", runtime.Path()},
-                                   {"XDG_CONFIG_HOME", WithoutAnimations(runtime)},  // and no weston.ini of the user's
+                                   {"XDG_CONFIG_HOME", QuietDesktop(runtime)},  // and no weston.ini of the user's
                                    {"WAYLAND_DISPLAY", std::nullopt}});
     } else {
         const std::string bus = runtime.Path() + "/bus";
