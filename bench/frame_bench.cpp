@@ -47,9 +47,10 @@ BENCHMARK(ClearFloor);
 void DrawPass(benchmark::State& state) {
     Surface target;
     auto world = WorldWithEnemies(state.range(0));
+    DrawnFrame drawn;
     for (auto _ : state) {
         SDL_FillRect(target.surface, nullptr, 0);
-        DrawEntities(target.surface, *world);
+        DrawEntities(target.surface, *world, drawn);
         benchmark::ClobberMemory();
     }
     state.counters["entities"] = double(world->Entities.size());

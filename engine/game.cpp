@@ -13,6 +13,7 @@
 #include "engine/pacing.h"
 #include "engine/presenter.h"
 #include "engine/video_driver.h"
+#include "engine/x11_connection.h"
 
 namespace {
 
@@ -27,11 +28,20 @@ namespace {
 // window and no way to quit but a signal.
 bool IsHeadlessDriver(const std::string& driver) { return driver == "offscreen" || driver == "dummy"; }
 
+// The video driver asked for by name, or nullptr. SDL_GetHint also answers from the
+// SDL_VIDEODRIVER environment variable; SDL before 2.0.22 has the variable but no name for the hint.
+const char* VideoDriverAskedFor() {
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+    return SDL_GetHint(SDL_HINT_VIDEODRIVER);
+#else
+    return SDL_GetHint("SDL_VIDEODRIVER");
+#endif
+}
+
 void RefuseHeadlessFallback() {
     const std::string driver = CurrentVideoDriverName();
-    // SDL_GetHint also answers from the SDL_VIDEODRIVER environment variable: a driver asked for
-    // by name is honoured.
-    if (IsHeadlessDriver(driver) && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+    // A driver asked for by name is honoured.
+    if (IsHeadlessDriver(driver) && VideoDriverAskedFor() == nullptr) {
         ExitWithMessage("no display available (SDL fell back to its '" + driver + "' video driver)");
     }
 }
@@ -72,6 +82,8 @@ void Game::CreateWindow() {
     Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                               SDL_WINDOW_SHOWN);
     if (Window == nullptr) ExitWithSdlError("SDL_CreateWindow failed");
+    // Once the window is there, so that this comes after any handler SDL installs on the way.
+    if (CurrentVideoDriverName() == "x11") ReportLostXServer();
 }
 
 void Game::Tick() {
@@ -89,15 +101,19 @@ void Game::Render() {
     SDL_FillRect(surface, nullptr, 0);
     {
         const std::lock_guard lock(WorldLock);
-        DrawEntities(surface, *World);
+        DrawEntities(surface, *World, drawn);
     }
-    presenter->Present();
+    presenter->Present(drawn);
 }
 
 void Game::HandleEvent(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
         Print("Quit\n");
         Quit = true;
+        return;
+    }
+    if (event.type == SDL_WINDOWEVENT) {
+        HandleWindowEvent(event.window.event);
         return;
     }
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
@@ -117,6 +133,14 @@ void Game::HandleEvent(const SDL_Event& event) {
     // Fetched only now: KeyPressed may have replaced the whole list.
     const EntityList entities = World->GetEntities();
     for (const auto& entity : entities) entity->KeyPressed(code);
+}
+
+void Game::HandleWindowEvent(uint8_t what) {
+    // Without a compositing window manager, X keeps no copy of a covered window: uncovered, its
+    // area is blank until the game hands on a frame, even one that shows nothing new.
+    const bool pictureLost =
+        what == SDL_WINDOWEVENT_EXPOSED || what == SDL_WINDOWEVENT_SIZE_CHANGED || what == SDL_WINDOWEVENT_RESIZED;
+    if (pictureLost && presenter) presenter->ShowNextFrameAnew();
 }
 
 void Game::loopTick() {

@@ -24,12 +24,14 @@ public:
     void CreateWindow();
     // One simulation step: the world's Tick, then every entity's Tick. Takes the world lock.
     void Tick();
-    // Draws and presents one frame, or nothing while the screen holds every frame it was given;
-    // the world lock is held only for the entity pass.
+    // Draws one frame and hands it to the screen if it changes what the screen shows; draws
+    // nothing while the screen holds every frame it was given. The world lock is held only for
+    // the entity pass.
     void Render();
     // Handles every queued SDL event in queue order, a quit event included. Render thread.
     void DrainEvents();
-    // Handles one SDL event: a quit event sets Quit, a key event updates the world under the lock.
+    // Handles one SDL event: a quit event sets Quit, a key event updates the world under the lock,
+    // a window event that cost the window its picture has the next frame shown anew.
     void HandleEvent(const SDL_Event& event);
 
     int64_t WindowWidth = 0;   // pixels; 0 selects 800
@@ -49,7 +51,10 @@ public:
 private:
     void loopTick();
     void loopRender();
+    void HandleWindowEvent(uint8_t what);
 
     // Made by the first Render and destroyed before the window; render thread only.
     std::unique_ptr<Presenter> presenter;
+    // What the pass in progress drew, kept to reuse its memory; render thread only.
+    DrawnFrame drawn;
 };

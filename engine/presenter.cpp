@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/fatal.h"
+#include "engine/shown_frame.h"
 #include "engine/video_driver.h"
 #include "engine/wayland_presenter.h"
 
@@ -26,10 +27,15 @@ public:
         return surface;
     }
 
-    void Present() override { SDL_UpdateWindowSurface(window); }
+    void Present(const DrawnFrame& drawn) override {
+        if (onScreen.HandOn(drawn)) SDL_UpdateWindowSurface(window);
+    }
+
+    void ShowNextFrameAnew() override { onScreen.Forget(); }
 
 private:
     SDL_Window* window;
+    ShownFrame onScreen;  // what the screen was handed last
 };
 
 // ZARVEX_WAYLAND_SHM=0 keeps SDL's surface on Wayland too, for comparison and as a way out.

@@ -2,11 +2,15 @@
 
 #include <memory>
 
+#include "engine/draw.h"
+
 struct SDL_Surface;
 struct SDL_Window;
 
 // How a finished frame reaches the screen. The render loop asks for pixels to draw each pass on
-// and then has them shown; which way that goes is chosen once, when the presenter is made.
+// and then has them shown; which way that goes is chosen once, when the presenter is made. A
+// frame that would show what the screen already shows is not handed on, so that a game at rest
+// costs the display server nothing.
 class Presenter {
 public:
     virtual ~Presenter() = default;
@@ -15,8 +19,13 @@ public:
     // on, covering the whole window, or nullptr when the screen has taken every frame it was
     // given and none is free yet: the pass then draws and presents nothing. Render thread.
     virtual SDL_Surface* BeginFrame() = 0;
-    // Called by the render loop once the pass has drawn on BeginFrame's surface. Render thread.
-    virtual void Present() = 0;
+    // Called by the render loop once the pass has drawn `drawn` on BeginFrame's surface: hands
+    // the frame to the screen unless the screen shows it already. Render thread.
+    virtual void Present(const DrawnFrame& drawn) = 0;
+    // Called by the render loop for a window event after which the window needs its picture
+    // anew (it was exposed or resized): the next frame is handed on whatever it shows. Render
+    // thread.
+    virtual void ShowNextFrameAnew() = 0;
 };
 
 // The presenter for the window: on SDL's Wayland driver the game's own shared-memory buffers

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <errno.h>  // program_invocation_short_name, a GNU extension
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/fatal.h"
+#include "engine/shown_frame.h"
 
 namespace {
 
@@ -22,6 +24,16 @@ namespace {
 constexpr size_t kFirstBuffers = 3;
 constexpr size_t kMostBuffers = 6;
 constexpr int32_t kBytesPerPixel = 4;
+
+// The window's size in pixels. SDL before 2.26 has no call for it; there the size SDL_GetWindowSize
+// gives is in pixels for a window made without SDL_WINDOW_ALLOW_HIGHDPI, as the game's is.
+void WindowSizeInPixels(SDL_Window* window, int* width, int* height) {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    SDL_GetWindowSizeInPixels(window, width, height);
+#else
+    SDL_GetWindowSize(window, width, height);
+#endif
+}
 
 // Owners of Wayland objects, each destroyed by its own request.
 template <typename T, void (*destroy)(T*)>
@@ -37,6 +49,9 @@ using ShmPool = std::unique_ptr<wl_shm_pool, Destroyer<wl_shm_pool, wl_shm_pool_
 using WlBuffer = std::unique_ptr<wl_buffer, Destroyer<wl_buffer, wl_buffer_destroy>>;
 using SurfaceWrapper = std::unique_ptr<SDL_Surface, Destroyer<SDL_Surface, SDL_FreeSurface>>;
 
+// The memfd's name, which /proc/PID/maps shows: the frames of the program that runs.
+std::string MemoryName() { return std::string(program_invocation_short_name) + "-frames"; }
+
 // A memfd mapped into this process; the compositor maps the same file through the pool.
 class SharedMemory {
 public:
@@ -48,7 +63,7 @@ public:
     // Makes `size` bytes. Gives false, and says why in `whyNot`, when any step fails.
     bool Create(size_t size, std::string& whyNot) {
         Release();
-        fd = memfd_create("zarvex-frames", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        fd = memfd_create(MemoryName().c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
         if (fd < 0) return Failed("memfd_create", whyNot);
         if (ftruncate(fd, static_cast<off_t>(size)) != 0) return Failed("ftruncate", whyNot);
         // The compositor may trust that the file never shrinks under its mapping.
@@ -143,9 +158,11 @@ public:
         return current != nullptr ? current->pixels.get() : nullptr;
     }
 
-    void Present() override {
-        if (current == nullptr) return;
-        wl_surface_attach(surface, current->buffer.get(), 0, 0);
+    void Present(const DrawnFrame& drawn) override {
+        Buffer* const drawnOn = current;
+        current = nullptr;
+        if (drawnOn == nullptr || !onScreen.HandOn(drawn)) return;
+        wl_surface_attach(surface, drawnOn->buffer.get(), 0, 0);
         // damage_buffer came with version 4 of wl_surface; before it, damage in surface
         // coordinates, here the whole surface, does the same.
         if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
@@ -154,10 +171,11 @@ public:
             wl_surface_damage(surface, 0, 0, INT32_MAX, INT32_MAX);
         }
         wl_surface_commit(surface);
-        current->held = true;
-        current = nullptr;
+        drawnOn->held = true;
         wl_display_flush(display);
     }
+
+    void ShowNextFrameAnew() override { onScreen.Forget(); }
 
 private:
     static void OnGlobal(void* presenter, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
@@ -199,16 +217,17 @@ private:
     bool WindowSizeChanged() const {
         int pixelsWide = 0;
         int pixelsHigh = 0;
-        SDL_GetWindowSizeInPixels(window, &pixelsWide, &pixelsHigh);
+        WindowSizeInPixels(window, &pixelsWide, &pixelsHigh);
         return pixelsWide != width || pixelsHigh != height;
     }
 
     // Makes the pool for the window's size in pixels, with room for the most buffers, and the
     // first few buffers in it. Pages nobody has written take no memory, so the room costs none.
     bool BuildForWindowSize(std::string& whyNot) {
+        onScreen.Forget();
         buffers.clear();
         pool.reset();
-        SDL_GetWindowSizeInPixels(window, &width, &height);
+        WindowSizeInPixels(window, &width, &height);
         if (width <= 0 || height <= 0) return Refuse("the window has no size", whyNot);
         const size_t bufferBytes = size_t(width) * size_t(height) * kBytesPerPixel;
         if (!memory.Create(bufferBytes * kMostBuffers, whyNot)) return false;
@@ -259,6 +278,7 @@ private:
     ShmPool pool;
     std::vector<std::unique_ptr<Buffer>> buffers;
     Buffer* current = nullptr;  // taken by BeginFrame, not yet presented
+    ShownFrame onScreen;  // what the screen was handed last
 };
 
 }  // namespace

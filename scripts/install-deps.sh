@@ -11,13 +11,13 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install o
 sdl2=libsdl2-dev
 installed libsdl2-compat-dev && sdl2=libsdl2-compat-dev
 
-packages=(cmake make g++ pkgconf "$sdl2" libwayland-dev)
+packages=(cmake make g++ pkgconf "$sdl2" libwayland-dev libx11-dev)
 lean_packages=()
 if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
     # Beside the libraries, the programs the tests and scripts start: Xvfb and xvfb-run (xvfb),
     # openbox, weston, xmessage (x11-utils), dpkg-shlibdeps (dpkg-dev), file, desktop-file-validate
     # (desktop-file-utils), lintian, appstreamcli (appstream) and man (man-db).
-    packages+=(libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb openbox weston x11-utils
+    packages+=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox weston x11-utils
                dpkg-dev file desktop-file-utils lintian appstream man-db)
     # GNOME's compositor (mutter) and the session bus it needs (dbus-daemon) come without their
     # recommends, some 150 packages of a desktop that the nested compositor does not use.

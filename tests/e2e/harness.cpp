@@ -187,7 +187,16 @@ XServer::XServer(const std::string& screen) {
     display = ":" + number.substr(0, number.find('\n'));
 }
 
-XServer::~XServer() { Stop(pid); }
+XServer::~XServer() {
+    if (pid > 0) Stop(pid);
+}
+
+void XServer::Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    Reap(pid, Deadline::In(std::chrono::seconds(5)));
+    pid = -1;
+}
 
 TemporaryFolder::TemporaryFolder() {
     // mkdtemp makes the folder with mode 0700, as a Wayland runtime folder must have.
@@ -749,8 +758,11 @@ unsigned long XClient::Parent(unsigned long window) {
     return parent;
 }
 
-unsigned long XClient::MapWindow() {
-    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+unsigned long XClient::MapWindow(int left, int top, int width, int height, bool white) {
+    const int screen = DefaultScreen(display);
+    const unsigned long background = white ? WhitePixel(display, screen) : BlackPixel(display, screen);
+    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), left, top, unsigned(width),
+                                                unsigned(height), 0, 0, background);
     XMapWindow(display, window);
     ThrowOnError("XMapWindow");
     return window;

@@ -59,6 +59,8 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     const std::string& Display() const { return display; }
+    // Kills the server at once, as a crash or a lost session does, and waits for it to end.
+    void Kill();
 
 private:
     pid_t pid = -1;
@@ -254,8 +256,9 @@ public:
     void Click(int x, int y);
     // The window's parent: the root, or the frame a window manager put around it.
     unsigned long Parent(unsigned long window);
-    // A small window of this client's own, mapped; and its end.
-    unsigned long MapWindow();
+    // A window of this client's own with a background of one colour (0 black, 1 white), mapped
+    // at the top of the stack; and its end.
+    unsigned long MapWindow(int left = 0, int top = 0, int width = 10, int height = 10, bool white = false);
     void DestroyWindow(unsigned long window);
     // Sends WM_DELETE_WINDOW, as a window manager's close button does.
     void Close(unsigned long window);

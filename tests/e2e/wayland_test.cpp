@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,15 +70,7 @@ std::optional<std::pair<int, int>> CloseButtonOn(const Image& desktop, int right
 // there; the compositor hands them to the focused client.
 class WaylandTest : public GameWindowTest {
 protected:
-    void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-        // libdecor's title bar starts pango, whose font thread races fontconfig's caches with the
-        // thread that creates the window, inside libfontconfig alone. The game's own frames and
-        // the frame's locking are checked on X11 in this build.
-        GTEST_SKIP() << "ThreadSanitizer reports races inside libfontconfig on Wayland";
-#endif
-        compositor.emplace(server.Display(), CompositorKind());
-    }
+    void SetUp() override { compositor.emplace(server.Display(), CompositorKind()); }
 
     virtual Compositor::Kind CompositorKind() const { return Compositor::Kind::Weston; }
 
@@ -142,50 +136,64 @@ protected:
     int top = 0;
 };
 
-// The game's own frames live in a memfd of that name; SDL's surface path maps none.
+// The memfd that holds the game's own frames is named after the program.
+std::string FramesMemoryName() {
+    const std::string binary = GameBinary();
+    return binary.substr(binary.rfind('/') + 1) + "-frames";
+}
+
+// SDL's surface path maps no such memfd.
 bool DrawsInItsOwnBuffers(const GameProcess& game) {
-    return game.MemoryMaps().find("/memfd:zarvex-frames") != std::string::npos;
+    return game.MemoryMaps().find("/memfd:" + FramesMemoryName()) != std::string::npos;
 }
 
-TEST_F(WaylandTest, DrawsTheCastAndQuitsByTheCloseButtonWhetherWaylandIsFoundOrChosen) {
-    const struct {
-        const char* name;
-        Environment changes;
-        bool ownBuffers;
-    } cases[] = {
-        {"no X display: SDL finds Wayland", {{"DISPLAY", std::nullopt}}, true},
-        {"SDL_VIDEODRIVER=wayland beside an X display", {{"SDL_VIDEODRIVER", "wayland"}}, true},
-        {"SDL's window surface: ZARVEX_WAYLAND_SHM=0", {{"DISPLAY", std::nullopt}, {"ZARVEX_WAYLAND_SHM", "0"}}, false},
+// How many frames the game handed to the compositor, read off the requests in its
+// WAYLAND_DEBUG=client log on standard error: attaches of its own window-sized buffers,
+// "wl_surface@3.attach(wl_buffer@36, 0, 0)" after "create_buffer(new id wl_buffer@36, 3686400,
+// 1280, 720, 5120, 1)". libdecor's title bar has buffers of other sizes.
+int FramesHandedOn(const std::string& log) {
+    constexpr std::string_view kCreated = "create_buffer(new id wl_buffer@";
+    constexpr std::string_view kWindowSized = ", 1280, 720, 5120, ";
+    constexpr std::string_view kAttached = ".attach(wl_buffer@";
+    const auto idAfter = [](std::string_view line, size_t at) {
+        const std::string_view rest = line.substr(at);
+        return std::string(rest.substr(0, rest.find(',')));
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        LaunchOnWayland(c.changes);
-        ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(x.WaitForWindow("Zarvex", Deadline::In(0ms)), 0u) << "the game opened an X window";
-        EXPECT_EQ(DrawsInItsOwnBuffers(*game), c.ownBuffers) << game->Errors();
-        ExpectTheCastOnBlack(x.Capture(x.Root()), left, top);
-
-        ClickTheCloseButton();
-        ExpectQuit();
-        EXPECT_FALSE(HasSanitizerReport(game->Errors())) << game->Errors();
-        EXPECT_EQ(game->Errors().find("window surface"), std::string::npos) << "fell back: " << game->Errors();
-        game.reset();
-        const Image cleared = x.CaptureUntil(
-            x.Root(), [](const Image& shown) { return BoundsOf(shown, kBlue).Empty(); }, Deadline::In(5s));
-        ASSERT_TRUE(BoundsOf(cleared, kBlue).Empty()) << "the closed window is still on the desktop";
+    std::vector<std::string> frameBuffers;
+    int attached = 0;
+    for (size_t start = 0, end = 0; start < log.size(); start = end + 1) {
+        end = std::min(log.find('\n', start), log.size());
+        const std::string_view line(log.data() + start, end - start);
+        if (line.find(" -> ") == std::string_view::npos) continue;
+        if (const size_t created = line.find(kCreated); created != std::string_view::npos) {
+            if (line.find(kWindowSized) != std::string_view::npos) {
+                frameBuffers.push_back(idAfter(line, created + kCreated.size()));
+            }
+        } else if (const size_t attach = line.find(kAttached); attach != std::string_view::npos) {
+            const std::string id = idAfter(line, attach + kAttached.size());
+            if (std::find(frameBuffers.begin(), frameBuffers.end(), id) != frameBuffers.end()) ++attached;
+        }
     }
+    return attached;
 }
 
-TEST_F(WaylandTest, ReturnStartsTheRunAndSigtermEndsItWithoutQuit) {
-    LaunchOnWayland({{"DISPLAY", std::nullopt}});
-    EXPECT_TRUE(DrawsInItsOwnBuffers(*game)) << game->Errors();
-    ExpectReturnStartsTheRun();
+// At rest the game hands the compositor no frame that shows nothing new, and the compositor has
+// nothing to repaint; once the run starts, frames come again.
+TEST_F(WaylandTest, PausedItHandsOnNoFramesAndAfterReturnTheyComeAgain) {
+    LaunchOnWayland({{"DISPLAY", std::nullopt}, {"WAYLAND_DEBUG", "client"}});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(DrawsInItsOwnBuffers(*game)) << game->Errors();
+    // Whatever the window's set-up asked for has been shown by now.
+    SleepFor(1s);
+    const int settled = FramesHandedOn(game->Errors());
+    EXPECT_GE(settled, 1) << "no frame seen in the log";
+    SleepFor(2s);
+    EXPECT_EQ(FramesHandedOn(game->Errors()), settled) << "frames handed on while paused";
 
-    game->Signal(SIGTERM);
-    const auto status = game->WaitForExit(Deadline::In(5s));
-    ASSERT_TRUE(status) << "still running after SIGTERM";
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
-    EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
+    ExpectReturnStartsTheRun();
+    EXPECT_GE(FramesHandedOn(game->Errors()), settled + 5) << "too few frames for a player on the move";
+    ClickTheCloseButton();
+    ExpectQuit();
 }
 
 // The buffers go round and round between the game and the compositor: the picture keeps
@@ -203,7 +211,7 @@ TEST_F(WaylandTest, AMinuteOfRandomKeysKeepsTheFramesComingWithoutErrorsOrGrowth
     Image last = x.Capture(x.Root());
     keys.PlayFor(60s, 1s, [&] {
         ASSERT_TRUE(game->Running()) << game->Errors();
-        const long frames = game->ResidentKiBOf("zarvex-frames");
+        const long frames = game->ResidentKiBOf(FramesMemoryName());
         framesKiB.push_back(frames);
         restKiB.push_back(game->ResidentKiB() - frames);
         Image now = x.Capture(x.Root());

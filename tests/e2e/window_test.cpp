@@ -18,6 +18,25 @@ TEST_F(GameWindowTest, OpensWithTheCastOnBlackAndQuitsWhenClosed) {
     EXPECT_TRUE(game->Output().starts_with("Press RETURN to start\n")) << game->Output();
 }
 
+// With no window manager nothing keeps a copy of a covered window: once uncovered, the game at
+// rest, which hands on no frame that shows nothing new, must still show its picture again.
+TEST_F(GameWindowTest, AWindowMappedOverThePausedGameAndUnmappedLeavesTheCastWhole) {
+    Launch();
+    ASSERT_FALSE(x.HasWindowManager());
+    ExpectTheCastOnBlack(x.CaptureUntil(window, ShowsTheCast, Deadline::In(5s)), 0, 0);
+    const unsigned long cover = x.MapWindow(0, 0, 1920, 1080, true);
+    const auto playerHidden = [](const Image& shown) { return BoundsOf(shown, kBlue).Empty(); };
+    ASSERT_TRUE(playerHidden(x.CaptureUntil(x.Root(), playerHidden, Deadline::In(5s)))) << "the cover hides nothing";
+    SleepFor(200ms);
+    x.DestroyWindow(cover);
+    const Rgb white{255, 255, 255};
+    const Image uncovered = x.CaptureUntil(
+        window, [&](const Image& shown) { return ShowsTheCast(shown) && BoundsOf(shown, white).Empty(); },
+        Deadline::In(5s));
+    ExpectTheCastOnBlack(uncovered, 0, 0);
+    CloseAndExpectQuit();
+}
+
 TEST_F(GameWindowTest, CloseRightAtTheFirstMapIsNotLost) {
     for (int run = 0; run < 5; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
@@ -83,6 +102,26 @@ TEST(GameFailureTest, WithoutAUsableDisplayItExitsWithStatus2) {
         EXPECT_NE(game.Errors().find(std::string("zarvex: ") + c.stderrText), std::string::npos) << game.Errors();
         EXPECT_FALSE(HasSanitizerReport(game.Errors())) << game.Errors();
     }
+}
+
+// Xlib's own handler would print its words and exit with status 1.
+TEST(GameFailureTest, LosingTheXServerEndsItWithStatus2AndAReport) {
+    XServer server;
+    GameProcess game(server.Display());
+    ASSERT_TRUE(game.WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game.Errors();
+    {
+        // The test's own connection goes before the server: Xlib would end the test otherwise.
+        XClient x(server.Display());
+        ASSERT_NE(x.WaitForWindow("Zarvex", Deadline::In(10s)), 0u) << game.Errors();
+    }
+    server.Kill();
+    const auto status = game.WaitForExit(Deadline::In(10s));
+    ASSERT_TRUE(status) << "still running without its X server";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "wait status " << *status << "; " << game.Errors();
+    EXPECT_NE(game.Errors().find("zarvex: lost the X server: the connection to " + server.Display() + " broke ("),
+              std::string::npos)
+        << game.Errors();
+    EXPECT_FALSE(HasSanitizerReport(game.Errors())) << game.Errors();
 }
 
 TEST(GameFailureTest, AHeadlessDriverAskedForByNameIsHonoured) {

@@ -13,6 +13,7 @@
 
 #include "engine/base_entity.h"
 #include "engine/console.h"
+#include "engine/shown_frame.h"
 #include "tests/engine/recording_world.h"
 
 namespace {
@@ -46,7 +47,7 @@ protected:
         SDL_FreeSurface(surface);
     }
 
-    void Draw() { DrawEntities(surface, world); }
+    void Draw() { DrawEntities(surface, world, drawn); }
 
     uint32_t Pixel(int x, int y) const {
         const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
@@ -82,6 +83,7 @@ protected:
 
     SDL_Surface* surface = nullptr;
     RecordingWorld world;
+    DrawnFrame drawn;
     std::vector<std::string> printed;
 };
 
@@ -168,6 +170,43 @@ TEST_F(DrawTest, UnknownShapeIsReportedOnEveryPassAndNotDrawn) {
         "Unknown shape '' for entity Ghost.boo\n", "Unknown shape 'triangle' for entity Shape.t\n"};
     EXPECT_EQ(printed, expected);
     for (int y = 0; y < 12; ++y) EXPECT_EQ(Span(y), std::nullopt) << "row " << y;
+}
+
+// A presenter hands on a frame only when what it draws differs from the frame shown last: any
+// shape's kind, colour or box, or which shapes there are and in what order.
+TEST_F(DrawTest, AFrameIsHandedOnExactlyWhenWhatItDrawsChanges) {
+    using Change = std::function<void(EntityList&)>;
+    const auto base = [](EntityList& entities) { return std::static_pointer_cast<BaseEntity>(entities[1]); };
+    const struct {
+        const char* name;
+        Change change;
+        bool handedOn;
+    } cases[] = {
+        {"nothing", [](EntityList&) {}, false},
+        {"only the colour", [&](EntityList& e) { base(e)->Color = {0, 200, 0, 255}; }, true},
+        {"only the alpha", [&](EntityList& e) { base(e)->Color.A = 254; }, true},
+        {"only the shape", [&](EntityList& e) { base(e)->Shape = "rectangle"; }, true},
+        {"only x", [&](EntityList& e) { base(e)->X += 1; }, true},
+        {"only the height", [&](EntityList& e) { base(e)->Height += 1; }, true},
+        {"the order", [](EntityList& e) { std::swap(e[0], e[1]); }, true},
+        {"one more", [](EntityList& e) { e.push_back(MakeEntity("rectangle", 50, 50, 4, 4)); }, true},
+        {"one fewer", [](EntityList& e) { e.pop_back(); }, true},
+        {"an entity that draws nothing", [](EntityList& e) { e.push_back(MakeEntity("triangle", 0, 0, 4, 4)); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.entities = {MakeEntity("rectangle", 0, 0, 10, 10, {200, 0, 0, 255}), MakeEntity("circle", 20, 0, 10, 10)};
+        ShownFrame shown;
+        Draw();
+        EXPECT_TRUE(shown.HandOn(drawn)) << "the first frame";
+        Draw();
+        EXPECT_FALSE(shown.HandOn(drawn)) << "the same frame again";
+        c.change(world.entities);
+        Draw();
+        EXPECT_EQ(shown.HandOn(drawn), c.handedOn);
+        shown.Forget();
+        EXPECT_TRUE(shown.HandOn(drawn)) << "after the screen lost its picture";
+    }
 }
 
 }  // namespace
