@@ -6,6 +6,6 @@ if(NOT binaries)
     message(FATAL_ERROR "no games/zarvex under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 endif()
 foreach(binary IN LISTS binaries)
-    execute_process(COMMAND strip --remove-section=.comment --remove-section=.note "${binary}"
+    execute_process(COMMAND ${CPACK_ZARVEX_STRIP} --remove-section=.comment --remove-section=.note "${binary}"
                     COMMAND_ERROR_IS_FATAL ANY)
 endforeach()

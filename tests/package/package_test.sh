@@ -3,11 +3,13 @@
 # appstreamcli, man, desktop-file-validate), builds it a second time to see that the bytes do not
 # change, extracts it into a temporary folder (nothing is installed on the system) and runs the
 # extracted game through the end-to-end smoke case. Arguments: the build tree, the end-to-end
-# test program and the game's AppStream id.
+# test program, the game's AppStream id and the Debian architecture the build is for (empty for
+# this machine's).
 set -euo pipefail
 build=$1
 e2e_tests=$2
 id=$3
+architecture=${4:-$(dpkg --print-architecture)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -33,6 +35,8 @@ done
 modes=$(awk '$1 != "drwxr-xr-x" && $1 != "-rw-r--r--" && !($1 == "-rwxr-xr-x" && $6 == "./usr/games/zarvex")' <<<"$contents")
 [[ -z "$modes" ]] || fail "unexpected modes in the package: $modes"
 [[ $(dpkg-deb -f "$package" Package) == zarvex ]] || fail "wrong package name"
+[[ $(dpkg-deb -f "$package" Architecture) == "$architecture" ]] ||
+    fail "the package is for $(dpkg-deb -f "$package" Architecture), not $architecture"
 depends=$(dpkg-deb -f "$package" Depends)
 grep -q "libsdl2-2.0-0" <<<"$depends" || fail "no SDL dependency in '$depends'"
 grep -q "libwayland-client0" <<<"$depends" || fail "no Wayland client dependency in '$depends'"
@@ -44,6 +48,11 @@ tags=$(lintian --pedantic --display-info "$package" 2>/dev/null) || fail "lintia
 ! grep -qE '^[EWI]: ' <<<"$tags" || fail "lintian reports the tags above"
 
 dpkg-deb -x "$package" "$work/root"
+# The game inside is a program for that architecture, as file names its machine.
+declare -A machines=([amd64]="x86-64" [arm64]="ARM aarch64" [armhf]="ARM, EABI5" [i386]="Intel 80386")
+machine=$(file -b "$work/root/usr/games/zarvex")
+[[ -z "${machines[$architecture]:-}" || $machine == *"${machines[$architecture]}"* ]] ||
+    fail "the game in the package is not an $architecture program: $machine"
 share="$work/root/usr/share"
 desktop-file-validate "$share/applications/zarvex.desktop" || fail "desktop entry is not valid"
 validation=$(appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" 2>&1) || true

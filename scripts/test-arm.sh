@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Cross-builds the game for Arm with Debian's cross compilers and tests it under qemu-user: arm64
+# with every test (unit, end-to-end on this machine's X servers and compositors, the package),
+# armhf with its unit tests and its package. Prints one line per architecture: passed, or
+# failed with what failed.
+#
+#   scripts/test-arm.sh              arm64, then armhf
+#   scripts/test-arm.sh armhf        one of them
+#
+# Sets the machine up first, where it lacks any of it: the foreign architectures in dpkg, the
+# cross compilers, the foreign development packages and the runtime plugins that the tests load,
+# qemu-user-static, and binfmt_misc entries that let the kernel hand Arm programs to qemu, so
+# that they run, and start each other, like native ones. Uses sudo when not run as root. Builds
+# go to build-arm64 and build-armhf, logs to /var/tmp/zarvex-arm.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
+
+logs=/var/tmp/zarvex-arm
+mkdir -p "$logs"
+as_root=(env DEBIAN_FRONTEND=noninteractive)
+[[ $(id -u) -ne 0 ]] && as_root=(sudo "${as_root[@]}")
+
+architectures=("$@")
+[[ ${#architectures[@]} -eq 0 ]] && architectures=(arm64 armhf)
+for architecture in "${architectures[@]}"; do
+    case "$architecture" in
+        arm64 | armhf) ;;
+        *) echo "unknown architecture '$architecture': use arm64 or armhf" >&2; exit 2 ;;
+    esac
+done
+
+triplet_of() { [[ $1 == arm64 ]] && echo aarch64-linux-gnu || echo arm-linux-gnueabihf; }
+# qemu's name for the architecture, in its binfmt entry and its program.
+qemu_of() { [[ $1 == arm64 ]] && echo aarch64 || echo arm; }
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+# The foreign packages: SDL, Wayland, X11 and XTest, GoogleTest, and what SDL loads at run time
+# rather than links: libdecor's plugin that draws the title bar, and Mesa's EGL and drivers.
+foreign_packages() {
+    local architecture=$1 package
+    for package in libsdl2-dev libwayland-dev libx11-dev libxtst-dev libgtest-dev libdecor-0-plugin-1-cairo \
+                   libegl-mesa0 libgl1-mesa-dri; do
+        echo "$package:$architecture"
+    done
+}
+
+set_up() {
+    local log=$1
+    shift
+    scripts/install-deps.sh test >>"$log" 2>&1 || { echo "installing the test packages failed"; return 1; }
+    local architecture missing=() package added=""
+    for architecture in "$@"; do
+        if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+            "${as_root[@]}" dpkg --add-architecture "$architecture"
+            added=yes
+        fi
+        for package in "crossbuild-essential-$architecture" qemu-user-static $(foreign_packages "$architecture"); do
+            installed "$package" || missing+=("$package")
+        done
+    done
+    if [[ ${#missing[@]} -gt 0 ]]; then
+        echo "Installing: ${missing[*]}" >>"$log"
+        { "${as_root[@]}" apt-get update && "${as_root[@]}" apt-get install -y "${missing[@]}"; } >>"$log" 2>&1 ||
+            { echo "installing ${missing[*]} failed"; return 1; }
+    elif [[ -n "$added" ]]; then
+        "${as_root[@]}" apt-get update >>"$log" 2>&1
+    fi
+    for architecture in "$@"; do
+        register_binfmt "$architecture" >>"$log" 2>&1 || { echo "cannot register qemu-$(qemu_of "$architecture") with binfmt_misc"; return 1; }
+    done
+}
+
+# Registers qemu's binfmt entry for the architecture where it is missing or turned off: its
+# flags (F) have the kernel open qemu once, at registration, so that it serves in chroots too.
+register_binfmt() {
+    local architecture=$1 qemu
+    qemu=$(qemu_of "$architecture")
+    local binfmt=/proc/sys/fs/binfmt_misc entry=/proc/sys/fs/binfmt_misc/qemu-$qemu
+    [[ -e $binfmt/register ]] || "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
+    if [[ -e $entry ]] && head -n 1 "$entry" | grep -qx enabled; then
+        :
+    elif [[ -e $entry ]]; then
+        echo 1 | "${as_root[@]}" tee "$entry" >/dev/null
+    else
+        echo "registering qemu-$qemu with binfmt_misc"
+        grep -v '^#' "/usr/lib/binfmt.d/qemu-$qemu.conf" | "${as_root[@]}" tee "$binfmt/register" >/dev/null
+    fi
+    # The loader of that architecture, run as any program of it is.
+    "/usr/lib/$(triplet_of "$architecture")/ld-linux-"*.so.* --version | head -n 1
+}
+
+# The tests that failed, from a log, or the first error that stopped the build.
+failures_in() {
+    local log=$1 tests
+    tests=$(sed -n '/The following tests FAILED:/,/^Errors while running CTest/p' "$log" |
+        sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*/\1/p' | paste -sd, - | sed 's/,/, /g')
+    [[ -n "$tests" ]] && echo "$tests" || grep -m 1 -E '(CMake Error|: error:)' "$log" || true
+}
+
+build_and_test() {
+    local architecture=$1 log=$2 build=build-$1
+    {
+        rm -rf "$build"
+        cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$architecture.cmake" \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_BUILD_TESTS=ON -DZARVEX_BUILD_BENCH=OFF -DZARVEX_WERROR=ON &&
+            cmake --build "$build" --parallel "$(nproc)"
+    } >>"$log" 2>&1 || { echo "the build failed: $(failures_in "$log")"; return 1; }
+    local machine
+    machine=$(file -b "$build/bin/zarvex")
+    echo "built: $machine" >>"$log"
+    case "$architecture" in
+        arm64) [[ $machine == *"ARM aarch64"* ]] ;;
+        armhf) [[ $machine == *"32-bit"*"ARM, EABI5"* ]] ;;
+    esac || { echo "the game was built for the wrong machine: $machine"; return 1; }
+
+    # Emulated, two threads of the game take the cores that two tests would, so one at a time.
+    local selection=()
+    [[ $architecture == armhf ]] && selection=(-LE e2e)
+    local status=0
+    ctest --test-dir "$build" --output-on-failure "${selection[@]}" >>"$log" 2>&1 || status=1
+    if [[ $architecture == armhf ]]; then
+        ctest --test-dir "$build" --output-on-failure -L package >>"$log" 2>&1 || status=1
+    fi
+    [[ $status -eq 0 ]] || { echo "$(failures_in "$log")"; return 1; }
+}
+
+status=0
+setup_log=$logs/setup.log
+: >"$setup_log"
+if ! outcome=$(set_up "$setup_log" "${architectures[@]}"); then
+    printf '%-20s failed: %s (log: %s)\n' "arm" "$outcome" "$setup_log"
+    exit 1
+fi
+for architecture in "${architectures[@]}"; do
+    started=$SECONDS
+    log=$logs/$architecture.log
+    : >"$log"
+    if outcome=$(build_and_test "$architecture" "$log"); then
+        result=passed
+    else
+        result="failed: ${outcome:-see the log}"
+        status=1
+    fi
+    printf '%-20s %s (%d min; log: %s)\n' "$architecture" "$result" $(((SECONDS - started + 30) / 60)) "$log"
+done
+exit $status
