@@ -1,6 +1,8 @@
 // Runs the real frame, both loops and a real window, for a while with a probe world, and prints
-// how evenly each loop passes, how long the render thread holds the world lock, and what the
-// process costs. Usage: pacing_probe [seconds] [enemies]   (defaults: 10 and 100)
+// how evenly each loop passes, how long the render thread holds the world lock, how many frames
+// reach the screen and what the process costs. Usage: pacing_probe [seconds] [enemies] [still]
+// (defaults: 10 and 100). One shape moves on every tick, as in play, so that every frame shows
+// something new; with "still" nothing moves, as in the paused game.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -43,13 +45,29 @@ private:
     std::vector<SteadyClock::time_point>& marks;
 };
 
+// A square that runs along the top edge at the player's speed, round and round.
+class Runner : public BaseEntity {
+public:
+    Runner() {
+        Shape = "rectangle";
+        Width = 20;
+        Height = 20;
+        Color = {0, 136, 255, 255};
+    }
+    void Tick(World&) override { X = (X + 6) % 1260; }
+};
+
 // A world that notes every tick, holds the cast's shapes and the given enemies between two pass
 // markers, and quits the game once its time is up.
 class ProbeWorld : public World {
 public:
-    ProbeWorld(std::chrono::seconds runFor, int enemies) : duration(runFor) {
+    ProbeWorld(std::chrono::seconds runFor, int enemies, bool still) : duration(runFor) {
         entities.push_back(std::make_shared<PassMarker>(passStarts));
-        entities.push_back(Shape("rectangle", 0, 0, 20, 20, {0, 136, 255, 255}));
+        if (still) {
+            entities.push_back(Shape("rectangle", 0, 0, 20, 20, {0, 136, 255, 255}));
+        } else {
+            entities.push_back(std::make_shared<Runner>());
+        }
         entities.push_back(Shape("rectangle", 1260, 700, 20, 20, {255, 145, 0, 255}));
         entities.push_back(Shape("circle", 600, 300, 40, 40, {0, 247, 124, 255}));
         for (int i = 0; i < enemies; ++i) {
@@ -72,10 +90,12 @@ public:
         if (ticks.empty()) {
             started = now;
             cpuAtStartMillis = ProcessCpuMillis();
+            framesAtStart = game.FramesShown;
         }
         ticks.push_back(now);
         if (now - started >= duration && !game.Quit) {
             cpuAtEndMillis = ProcessCpuMillis();
+            framesAtEnd = game.FramesShown;
             ended = now;
             game.Quit = true;
         }
@@ -90,6 +110,9 @@ public:
     SteadyClock::time_point ended;
     double cpuAtStartMillis = 0;
     double cpuAtEndMillis = 0;
+    // Frames handed to the screen so far, as the tick thread saw the render thread's count.
+    int64_t framesAtStart = 0;
+    int64_t framesAtEnd = 0;
 
 private:
     static std::shared_ptr<BaseEntity> Shape(const char* shape, int64_t x, int64_t y, int64_t w, int64_t h, Color c) {
@@ -135,19 +158,20 @@ void ReportPeriods(const char* loop, const std::vector<SteadyClock::time_point>&
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     const int enemies = argc > 2 ? std::atoi(argv[2]) : 100;
+    const bool still = argc > 3 && std::string(argv[3]) == "still";
 
     Game game;
     game.WindowWidth = 1280;
     game.WindowHeight = 720;
     game.WindowTitle = "Zarvex pacing probe";
-    auto world = std::make_shared<ProbeWorld>(std::chrono::seconds(seconds), enemies);
+    auto world = std::make_shared<ProbeWorld>(std::chrono::seconds(seconds), enemies, still);
     game.World = world;
 
     const auto started = SteadyClock::now();
     game.Start();
     const double wallMs = MillisBetween(started, SteadyClock::now());
 
-    std::printf("pacing probe: %d s, cast + %d enemies\n", seconds, enemies);
+    std::printf("pacing probe: %d s, cast + %d enemies, %s\n", seconds, enemies, still ? "still" : "one moving");
     ReportPeriods("tick", world->ticks);
     ReportPeriods("render", world->passStarts);
     std::vector<double> held;
@@ -162,6 +186,9 @@ int main(int argc, char** argv) {
                                            [&](auto pass) { return pass >= world->started && pass <= world->ended; });
     const double runCpuMs = world->cpuAtEndMillis - world->cpuAtStartMillis;
     const double runMs = MillisBetween(world->started, world->ended);
+    std::printf("frames handed to the screen in the run: %lld of %lld drawn, %.2f a second\n",
+                static_cast<long long>(world->framesAtEnd - world->framesAtStart), static_cast<long long>(framesInRun),
+                1000.0 * double(world->framesAtEnd - world->framesAtStart) / runMs);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf(

@@ -103,7 +103,7 @@ void Game::Render() {
         const std::lock_guard lock(WorldLock);
         DrawEntities(surface, *World, drawn);
     }
-    presenter->Present(drawn);
+    if (presenter->Present(drawn)) ++FramesShown;
 }
 
 void Game::HandleEvent(const SDL_Event& event) {

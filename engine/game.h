@@ -43,6 +43,9 @@ public:
     std::string Test;
     int64_t Ticks = 0;    // completed ticks; tick thread only
     int64_t Renders = 0;  // completed frames; render thread only
+    // Frames handed to the screen, the others showing nothing new. Counted by the render thread,
+    // read by whoever watches the game.
+    std::atomic<int64_t> FramesShown = 0;
 
     // Makes a whole tick, the handling of one key event and the entity pass of a frame mutually
     // exclusive. Never held while sleeping, polling events or presenting.

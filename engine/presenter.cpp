@@ -27,8 +27,10 @@ public:
         return surface;
     }
 
-    void Present(const DrawnFrame& drawn) override {
-        if (onScreen.HandOn(drawn)) SDL_UpdateWindowSurface(window);
+    bool Present(const DrawnFrame& drawn) override {
+        if (!onScreen.HandOn(drawn)) return false;
+        SDL_UpdateWindowSurface(window);
+        return true;
     }
 
     void ShowNextFrameAnew() override { onScreen.Forget(); }

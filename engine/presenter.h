@@ -20,8 +20,9 @@ public:
     // given and none is free yet: the pass then draws and presents nothing. Render thread.
     virtual SDL_Surface* BeginFrame() = 0;
     // Called by the render loop once the pass has drawn `drawn` on BeginFrame's surface: hands
-    // the frame to the screen unless the screen shows it already. Render thread.
-    virtual void Present(const DrawnFrame& drawn) = 0;
+    // the frame to the screen unless the screen shows it already, and says whether it did.
+    // Render thread.
+    virtual bool Present(const DrawnFrame& drawn) = 0;
     // Called by the render loop for a window event after which the window needs its picture
     // anew (it was exposed or resized): the next frame is handed on whatever it shows. Render
     // thread.

@@ -158,10 +158,10 @@ public:
         return current != nullptr ? current->pixels.get() : nullptr;
     }
 
-    void Present(const DrawnFrame& drawn) override {
+    bool Present(const DrawnFrame& drawn) override {
         Buffer* const drawnOn = current;
         current = nullptr;
-        if (drawnOn == nullptr || !onScreen.HandOn(drawn)) return;
+        if (drawnOn == nullptr || !onScreen.HandOn(drawn)) return false;
         wl_surface_attach(surface, drawnOn->buffer.get(), 0, 0);
         // damage_buffer came with version 4 of wl_surface; before it, damage in surface
         // coordinates, here the whole surface, does the same.
@@ -173,6 +173,7 @@ public:
         wl_surface_commit(surface);
         drawnOn->held = true;
         wl_display_flush(display);
+        return true;
     }
 
     void ShowNextFrameAnew() override { onScreen.Forget(); }

@@ -5,10 +5,19 @@
 # probe also runs as a Wayland client of a private Weston nested in a private Xvfb (with its
 # pixman renderer, then its GL one), presenting through the game's own shared-memory buffers
 # and then through SDL's window surface (ZARVEX_WAYLAND_SHM=0).
+#
+# With "rest", instead: the game at rest (nothing moves, as when paused) and in play (one shape
+# moving) on a bare Xvfb, on Weston and on mutter nested in Xvfb, each measured over 8 s of a
+# 12 s probe run: the probe's own CPU, the display side's CPU (Xvfb and the compositor with the
+# helpers it started) and the frames handed to the screen a second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 scripts/build.sh -DZARVEX_BUILD_TESTS=ON -DZARVEX_BUILD_BENCH=ON
+
+if [[ "${1:-}" == rest ]]; then
+    exec scripts/bench-rest.sh
+fi
 
 build/bin/frame_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 

@@ -45,6 +45,8 @@ TEST(AabbTest, AskerRightAndBottomEdgesTouchLeftAndTopDoNot) {
         {"40x40 asker, box on its right edge", {100, 100, 40, 40}, {140, 100, 20, 20}, true, false},
         {"40x40 asker, box on its left edge", {100, 100, 40, 40}, {80, 100, 20, 20}, false, true},
         {"far apart", {0, 0, 20, 20}, {500, 500, 20, 20}, false, false},
+        // Coordinates are 64-bit: kept in 32 bits, this box would land on the asker.
+        {"2^32 pixels to the right", {0, 0, 20, 20}, {int64_t{1} << 32, 0, 20, 20}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
