@@ -30,10 +30,6 @@ for architecture in "${architectures[@]}"; do
     esac
 done
 
-triplet_of() { [[ $1 == arm64 ]] && echo aarch64-linux-gnu || echo arm-linux-gnueabihf; }
-# qemu's name for the architecture, in its binfmt entry and its program.
-qemu_of() { [[ $1 == arm64 ]] && echo aarch64 || echo arm; }
-
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 # The foreign packages: SDL, Wayland, X11 and XTest, GoogleTest, and what SDL loads at run time
@@ -68,27 +64,9 @@ set_up() {
         "${as_root[@]}" apt-get update >>"$log" 2>&1
     fi
     for architecture in "$@"; do
-        register_binfmt "$architecture" >>"$log" 2>&1 || { echo "cannot register qemu-$(qemu_of "$architecture") with binfmt_misc"; return 1; }
+        scripts/register-qemu.sh "$architecture" >>"$log" 2>&1 ||
+            { echo "cannot run $architecture programs through qemu: see $log"; return 1; }
     done
-}
-
-# Registers qemu's binfmt entry for the architecture where it is missing or turned off: its
-# flags (F) have the kernel open qemu once, at registration, so that it serves in chroots too.
-register_binfmt() {
-    local architecture=$1 qemu
-    qemu=$(qemu_of "$architecture")
-    local binfmt=/proc/sys/fs/binfmt_misc entry=/proc/sys/fs/binfmt_misc/qemu-$qemu
-    [[ -e $binfmt/register ]] || "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
-    if [[ -e $entry ]] && head -n 1 "$entry" | grep -qx enabled; then
-        :
-    elif [[ -e $entry ]]; then
-        echo 1 | "${as_root[@]}" tee "$entry" >/dev/null
-    else
-        echo "registering qemu-$qemu with binfmt_misc"
-        grep -v '^#' "/usr/lib/binfmt.d/qemu-$qemu.conf" | "${as_root[@]}" tee "$binfmt/register" >/dev/null
-    fi
-    # The loader of that architecture, run as any program of it is.
-    "/usr/lib/$(triplet_of "$architecture")/ld-linux-"*.so.* --version | head -n 1
 }
 
 # The tests that failed, from a log, or the first error that stopped the build.

@@ -7,9 +7,12 @@
 #
 #   scripts/test-distros.sh              Debian 12, Debian 13, Debian 13 with sdl2-compat
 #   scripts/test-distros.sh forky        Debian testing (not in CI: it changes under us)
+#   scripts/test-distros.sh trixie-arm64 Debian 13 for arm64 under qemu-user (not in CI: it
+#                                        compiles under emulation, which takes an hour or more)
 #
 # Names: bookworm, trixie, trixie-sdl2-compat (SDL 3 under SDL 2's API, installed before the
-# clone and still installed after the tests), forky. Each base system is bootstrapped once from
+# clone and still installed after the tests), forky, trixie-arm64 (every program in the chroot
+# an arm64 one, which the kernel hands to qemu-user-static through binfmt_misc). Each base system is bootstrapped once from
 # the mirror this machine's apt sources name and kept as a tarball under /var/tmp/zarvex-distros;
 # every run starts from that pristine copy. Logs go to /var/tmp/zarvex-distros/logs. Needs root.
 set -euo pipefail
@@ -25,12 +28,14 @@ runs=("$@")
 [[ ${#runs[@]} -eq 0 ]] && runs=(bookworm trixie trixie-sdl2-compat)
 for run in "${runs[@]}"; do
     case "$run" in
-        bookworm | trixie | trixie-sdl2-compat | forky) ;;
-        *) echo "unknown distribution '$run': use bookworm, trixie, trixie-sdl2-compat or forky" >&2; exit 2 ;;
+        bookworm | trixie | trixie-sdl2-compat | forky | trixie-arm64) ;;
+        *) echo "unknown distribution '$run': use bookworm, trixie, trixie-sdl2-compat, forky or trixie-arm64" >&2
+           exit 2 ;;
     esac
 done
 
 packages=(debootstrap xvfb x11-utils)
+[[ " ${runs[*]} " == *" trixie-arm64 "* ]] && packages+=(qemu-user-static)
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y "$package" >/dev/null ||
@@ -50,6 +55,7 @@ debian_mirror() {
     done | grep -E '^https?://.*/debian/?$' | grep -v security | head -n 1
 }
 mirror=$(debian_mirror)
+[[ " ${runs[*]} " == *" trixie-arm64 "* ]] && "$repo/scripts/register-qemu.sh" arm64 >/dev/null
 [[ -n "$mirror" ]] || { echo "no Debian archive in this machine's apt sources" >&2; exit 2; }
 
 # Folders under `root` that are mount points, deepest first.
@@ -89,25 +95,30 @@ remove_chroot() {
     rm -rf --one-file-system "$root"
 }
 
-# The pristine base of a suite, bootstrapped once.
+# The architecture a run's chroot is for: the run's name ends in it where it is not this machine's.
+architecture_of() { [[ $1 == *-arm64 ]] && echo arm64 || dpkg --print-architecture; }
+
+# The pristine base of a suite for an architecture, bootstrapped once.
 base_tarball() {
-    local suite=$1 tarball=$cache/$1.tar
+    local suite=$1 architecture=$2 name=$1
+    [[ $architecture != "$(dpkg --print-architecture)" ]] && name=$suite-$architecture
+    local tarball=$cache/$name.tar
     [[ -s "$tarball" ]] && { echo "$tarball"; return; }
     local root
-    root=$(mktemp -d "$cache/bootstrap-$suite.XXXXXX")
+    root=$(mktemp -d "$cache/bootstrap-$name.XXXXXX")
     # debootstrap 1.0.128 has no script for forky; sid's serves every testing suite.
     local script=()
     [[ $suite == forky ]] && script=(/usr/share/debootstrap/scripts/sid)
-    echo "bootstrapping $suite from $mirror" >&2
-    if debootstrap --variant=minbase --include=git,sudo,ca-certificates "$suite" "$root" "$mirror" "${script[@]}" \
-        >"$logs/bootstrap-$suite.log" 2>&1 &&
+    echo "bootstrapping $name from $mirror" >&2
+    if debootstrap --arch="$architecture" --variant=minbase --include=git,sudo,ca-certificates "$suite" "$root" \
+        "$mirror" "${script[@]}" >"$logs/bootstrap-$name.log" 2>&1 &&
         tar -C "$root" --one-file-system -cf "$tarball.part" . && mv "$tarball.part" "$tarball"; then
         remove_chroot "$root"
         echo "$tarball"
     else
         remove_chroot "$root"
         rm -f "$tarball.part"
-        echo "debootstrap of $suite failed: see $logs/bootstrap-$suite.log" >&2
+        echo "debootstrap of $name failed: see $logs/bootstrap-$name.log" >&2
         return 1
     fi
 }
@@ -117,7 +128,7 @@ base_tarball() {
 prepare_chroot() {
     local run=$1 root=$2 suite=${1%%-*}
     mkdir -p "$root"
-    tar -C "$root" -xf "$(base_tarball "$suite")"
+    tar -C "$root" -xf "$(base_tarball "$suite" "$(architecture_of "$run")")"
     printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$root/etc/hosts"
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
     if [[ $suite == forky ]]; then
@@ -147,7 +158,7 @@ as_user() {
 # The play command on a private Xvfb of the host, which the chroot reaches through its socket in
 # the abstract namespace: passes once the window titled Zarvex is on it, then ends the game.
 play() {
-    local root=$1 log=$2
+    local root=$1 log=$2 limit=$3
     local display_pipe xvfb
     display_pipe=$(mktemp -u)
     mkfifo "$display_pipe"
@@ -161,7 +172,7 @@ play() {
         echo "Xvfb did not start" >>"$log"
         return 1
     fi
-    as_user "$root" "cd zarvex && DISPLAY=:$display SDL_AUDIODRIVER=dummy timeout 1800 scripts/play.sh" >>"$log" 2>&1 &
+    as_user "$root" "cd zarvex && DISPLAY=:$display SDL_AUDIODRIVER=dummy timeout $limit scripts/play.sh" >>"$log" 2>&1 &
     local player=$! found=""
     while kill -0 "$player" 2>/dev/null; do
         if xwininfo -display ":$display" -root -tree 2>/dev/null | grep -q '"Zarvex"'; then
@@ -207,7 +218,10 @@ run_one() {
     as_user "$root" "git clone --quiet /srv/zarvex.git zarvex" >>"$log" 2>&1 || { echo "the clone failed"; return 1; }
 
     echo "=== play command ===" >>"$log"
-    play "$root" "$log" || { echo "the play command showed no window titled Zarvex"; return 1; }
+    # Installing and building under emulation take many times as long.
+    local limit=1800
+    [[ $(architecture_of "$run") != "$(dpkg --print-architecture)" ]] && limit=10800
+    play "$root" "$log" "$limit" || { echo "the play command showed no window titled Zarvex"; return 1; }
     echo "=== test command ===" >>"$log"
     if ! as_user "$root" "cd zarvex && scripts/test.sh plain" >>"$log" 2>&1; then
         local tests
