@@ -279,7 +279,7 @@ private:
     ShmPool pool;
     std::vector<std::unique_ptr<Buffer>> buffers;
     Buffer* current = nullptr;  // taken by BeginFrame, not yet presented
-    ShownFrame onScreen;  // what the screen was handed last
+    ShownFrame onScreen;        // what the screen was handed last
 };
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST_F(DrawTest, AFrameIsHandedOnExactlyWhenWhatItDrawsChanges) {
         bool handedOn;
     } cases[] = {
         {"nothing", [](EntityList&) {}, false},
-        {"only the colour", [&](EntityList& e) { base(e)->Color = {0, 200, 0, 255}; }, true},
+        {"only the colour", [&](EntityList& e) { base(e)->Color.G = 200; }, true},
         {"only the alpha", [&](EntityList& e) { base(e)->Color.A = 254; }, true},
         {"only the shape", [&](EntityList& e) { base(e)->Shape = "rectangle"; }, true},
         {"only x", [&](EntityList& e) { base(e)->X += 1; }, true},
