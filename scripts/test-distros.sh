@@ -129,6 +129,8 @@ prepare_chroot() {
     local run=$1 root=$2 suite=${1%%-*}
     mkdir -p "$root"
     tar -C "$root" -xf "$(base_tarball "$suite" "$(architecture_of "$run")")"
+    # The tarball's top folder comes from mktemp, which makes it 0700, and would lock the user out.
+    chmod 0755 "$root"
     printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$root/etc/hosts"
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
     if [[ $suite == forky ]]; then
