@@ -187,6 +187,47 @@ int FramesHandedOn(const std::string& log) {
     return attached;
 }
 
+TEST_F(WaylandTest, DrawsTheCastAndQuitsByTheCloseButtonWhetherWaylandIsFoundOrChosen) {
+    const struct {
+        const char* name;
+        Environment changes;
+        bool ownBuffers;
+    } cases[] = {
+        {"no X display: SDL finds Wayland", {{"DISPLAY", std::nullopt}}, true},
+        {"SDL_VIDEODRIVER=wayland beside an X display", {{"SDL_VIDEODRIVER", "wayland"}}, true},
+        {"SDL's window surface: ZARVEX_WAYLAND_SHM=0", {{"DISPLAY", std::nullopt}, {"ZARVEX_WAYLAND_SHM", "0"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchOnWayland(c.changes);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(x.WaitForWindow("Zarvex", Deadline::In(0ms)), 0u) << "the game opened an X window";
+        EXPECT_EQ(DrawsInItsOwnBuffers(*game), c.ownBuffers) << game->Errors();
+        ExpectTheCastOnBlack(x.Capture(x.Root()), left, top);
+
+        ClickTheCloseButton();
+        ExpectQuit();
+        EXPECT_FALSE(HasSanitizerReport(game->Errors())) << game->Errors();
+        EXPECT_EQ(game->Errors().find("window surface"), std::string::npos) << "fell back: " << game->Errors();
+        game.reset();
+        const Image cleared = x.CaptureUntil(
+            x.Root(), [](const Image& shown) { return BoundsOf(shown, kBlue).Empty(); }, Deadline::In(5s));
+        ASSERT_TRUE(BoundsOf(cleared, kBlue).Empty()) << "the closed window is still on the desktop";
+    }
+}
+
+TEST_F(WaylandTest, ReturnStartsTheRunAndSigtermEndsItWithoutQuit) {
+    LaunchOnWayland({{"DISPLAY", std::nullopt}});
+    EXPECT_TRUE(DrawsInItsOwnBuffers(*game)) << game->Errors();
+    ExpectReturnStartsTheRun();
+
+    game->Signal(SIGTERM);
+    const auto status = game->WaitForExit(Deadline::In(5s));
+    ASSERT_TRUE(status) << "still running after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+    EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
+}
+
 // At rest the game hands the compositor no frame that shows nothing new, and the compositor has
 // nothing to repaint; once the run starts, frames come again.
 TEST_F(WaylandTest, PausedItHandsOnNoFramesAndAfterReturnTheyComeAgain) {
