@@ -15,10 +15,14 @@ namespace {
 // process itself if it returns, so it must not. It can clean up nothing either: destroying the
 // window or shutting SDL down would send requests over the dead connection and land here again.
 int OnBrokenConnection(Display* display) {
-    const int reason = errno;
+    const int error = errno;
     const char* name = DisplayString(display);
-    ExitWithMessage(std::string("lost the X server: the connection to ") + (name != nullptr ? name : "it") +
-                    " broke (" + (reason != 0 ? std::strerror(reason) : "no reason given") + ")");
+    // When the server simply closed the connection, errno is left over from an earlier call: 0,
+    // or the EAGAIN of a read that found nothing yet.
+    const bool leftOver = error == 0 || error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+    const std::string reason = leftOver ? "closed by the server" : std::strerror(error);
+    ExitWithMessage("lost the X server: the connection to " + std::string(name != nullptr ? name : "it") + " broke (" +
+                    reason + ")");
 }
 
 }  // namespace
