@@ -137,9 +137,13 @@ void Game::HandleEvent(const SDL_Event& event) {
 
 void Game::HandleWindowEvent(uint8_t what) {
     // Without a compositing window manager, X keeps no copy of a covered window: uncovered, its
-    // area is blank until the game hands on a frame, even one that shows nothing new.
-    const bool pictureLost =
-        what == SDL_WINDOWEVENT_EXPOSED || what == SDL_WINDOWEVENT_SIZE_CHANGED || what == SDL_WINDOWEVENT_RESIZED;
+    // area is blank until the game hands on a frame, even one that shows nothing new. On Wayland,
+    // libdecor redraws the title bar when the window is shown or gains or loses the focus, in a
+    // subsurface whose new state takes effect only with a commit of the game's surface: until
+    // then the screen shows, and the pointer meets, the old title bar.
+    const bool pictureLost = what == SDL_WINDOWEVENT_EXPOSED || what == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                             what == SDL_WINDOWEVENT_RESIZED || what == SDL_WINDOWEVENT_SHOWN ||
+                             what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_FOCUS_LOST;
     if (pictureLost && presenter) presenter->ShowNextFrameAnew();
 }
 

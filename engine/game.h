@@ -31,7 +31,7 @@ public:
     // Handles every queued SDL event in queue order, a quit event included. Render thread.
     void DrainEvents();
     // Handles one SDL event: a quit event sets Quit, a key event updates the world under the lock,
-    // a window event that cost the window its picture has the next frame shown anew.
+    // a window event after which the window needs its picture anew has the next frame shown.
     void HandleEvent(const SDL_Event& event);
 
     int64_t WindowWidth = 0;   // pixels; 0 selects 800

@@ -160,13 +160,15 @@ bool DrawsInItsOwnBuffers(const GameProcess& game) {
 // How many frames the game handed to the compositor, read off the requests in its
 // WAYLAND_DEBUG=client log on standard error: attaches of its own window-sized buffers,
 // "wl_surface@3.attach(wl_buffer@36, 0, 0)" after "create_buffer(new id wl_buffer@36, 3686400,
-// 1280, 720, 5120, 1)". libdecor's title bar has buffers of other sizes.
+// 1280, 720, 5120, 1)". libdecor's title bar has buffers of other sizes. libwayland 1.22 and
+// later write "#" where older ones write "@".
 int FramesHandedOn(const std::string& log) {
-    constexpr std::string_view kCreated = "create_buffer(new id wl_buffer@";
+    constexpr std::string_view kCreated = "create_buffer(new id wl_buffer";
     constexpr std::string_view kWindowSized = ", 1280, 720, 5120, ";
-    constexpr std::string_view kAttached = ".attach(wl_buffer@";
+    constexpr std::string_view kAttached = ".attach(wl_buffer";
+    // The object's number, after the one-character mark that follows the interface's name.
     const auto idAfter = [](std::string_view line, size_t at) {
-        const std::string_view rest = line.substr(at);
+        const std::string_view rest = line.substr(at + 1);
         return std::string(rest.substr(0, rest.find(',')));
     };
     std::vector<std::string> frameBuffers;
