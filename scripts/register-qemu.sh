@@ -4,7 +4,15 @@
 # for each architecture where it is missing or off. The entries' F flag has the kernel open qemu
 # once, at registration, so that it serves in chroots too. Then runs each architecture's dynamic
 # loader to show that it works. Needs qemu-user-static; uses sudo when not run as root.
+#
+#   scripts/register-qemu.sh [--setuid | --no-setuid] ARCHITECTURE...
+#
+# --setuid registers the entries with the C flag as well, so that setuid programs of those
+# architectures (sudo in a foreign chroot) run with their owner's rights, which Debian's entries
+# leave out on purpose; --no-setuid puts Debian's entries back.
 set -euo pipefail
+setuid=""
+[[ ${1:-} == --setuid || ${1:-} == --no-setuid ]] && { setuid=$1; shift; }
 as_root=()
 [[ $(id -u) -ne 0 ]] && as_root=(sudo)
 binfmt=/proc/sys/fs/binfmt_misc
@@ -17,9 +25,19 @@ for architecture in "$@"; do
     esac
     [[ -e $binfmt/register ]] || "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
     entry=$binfmt/qemu-$qemu
+    registration=$(grep -v '^#' "/usr/lib/binfmt.d/qemu-$qemu.conf")
+    [[ $setuid == --setuid ]] && registration="${registration}C"
+    if [[ -e $entry && -n $setuid ]]; then
+        # Flags change only by registering anew.
+        flags=$(sed -n 's/^flags: //p' "$entry")
+        wanted=no has=no
+        [[ $setuid == --setuid ]] && wanted=yes
+        [[ $flags == *C* ]] && has=yes
+        [[ $wanted == "$has" ]] || echo -1 | "${as_root[@]}" tee "$entry" >/dev/null
+    fi
     if [[ ! -e $entry ]]; then
-        echo "registering qemu-$qemu with binfmt_misc"
-        grep -v '^#' "/usr/lib/binfmt.d/qemu-$qemu.conf" | "${as_root[@]}" tee "$binfmt/register" >/dev/null
+        echo "registering qemu-$qemu with binfmt_misc${setuid:+ ($setuid)}"
+        echo "$registration" | "${as_root[@]}" tee "$binfmt/register" >/dev/null
     elif ! head -n 1 "$entry" | grep -qx enabled; then
         echo "turning qemu-$qemu on in binfmt_misc"
         echo 1 | "${as_root[@]}" tee "$entry" >/dev/null

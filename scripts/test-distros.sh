@@ -12,8 +12,9 @@
 #
 # Names: bookworm, trixie, trixie-sdl2-compat (SDL 3 under SDL 2's API, installed before the
 # clone and still installed after the tests), forky, trixie-arm64 (every program in the chroot
-# an arm64 one, which the kernel hands to qemu-user-static through binfmt_misc). Each base system is bootstrapped once from
-# the mirror this machine's apt sources name and kept as a tarball under /var/tmp/zarvex-distros;
+# an arm64 one, which the kernel hands to qemu-user-static through binfmt_misc). Each base
+# system is bootstrapped once from the mirror this machine's apt sources name and kept as a
+# tarball under /var/tmp/zarvex-distros;
 # every run starts from that pristine copy. Logs go to /var/tmp/zarvex-distros/logs. Needs root.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,7 +56,11 @@ debian_mirror() {
     done | grep -E '^https?://.*/debian/?$' | grep -v security | head -n 1
 }
 mirror=$(debian_mirror)
-[[ " ${runs[*]} " == *" trixie-arm64 "* ]] && "$repo/scripts/register-qemu.sh" arm64 >/dev/null
+# The user's sudo in the arm64 chroot is a setuid program run by qemu: that takes the C flag,
+# which Debian's entry leaves out and which is put back once the runs have ended.
+foreign=""
+[[ " ${runs[*]} " == *" trixie-arm64 "* ]] && foreign=arm64
+[[ -n $foreign ]] && "$repo/scripts/register-qemu.sh" --setuid "$foreign" >/dev/null
 [[ -n "$mirror" ]] || { echo "no Debian archive in this machine's apt sources" >&2; exit 2; }
 
 # Folders under `root` that are mount points, deepest first.
@@ -254,4 +259,5 @@ for run in "${runs[@]}"; do
     trap - EXIT
     printf '%-20s %s (%d min; log: %s)\n' "$run" "$result" $(((SECONDS - started + 30) / 60)) "$logs/$run.log"
 done
+[[ -n $foreign ]] && "$repo/scripts/register-qemu.sh" --no-setuid "$foreign" >/dev/null
 exit $status
