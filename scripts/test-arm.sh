@@ -93,7 +93,7 @@ build_and_test() {
         armhf) [[ $machine == *"32-bit"*"ARM, EABI5"* ]] ;;
     esac || { echo "the game was built for the wrong machine: $machine"; return 1; }
 
-    # Emulated, two threads of the game take the cores that two tests would, so one at a time.
+    # One test at a time: under emulation the game's two threads alone keep both cores busy.
     local selection=()
     [[ $architecture == armhf ]] && selection=(-LE e2e)
     local status=0
