@@ -8,14 +8,22 @@
 #   scripts/test-floor.sh
 #
 # The SDL source is ZARVEX_SDL_SOURCE, by default ../shared/deps/SDL2-2.0.18.tar.xz beside the
-# checkout; its checksum must match the SHA256SUMS beside it. The built SDL is kept under
+# checkout (or in /work/shared/deps); its checksum must match the SHA256SUMS beside it. The built SDL is kept under
 # /var/tmp/zarvex-floor, in a folder named after that checksum; the log goes there too.
 # Uses sudo when not run as root, for the packages.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 
-source_tarball=${ZARVEX_SDL_SOURCE:-$(cd "$repo/.." && pwd)/shared/deps/SDL2-2.0.18.tar.xz}
+# The release sources sit in shared/deps beside the checkout; a clone elsewhere finds them in the
+# workplace's own copy.
+source_tarball=${ZARVEX_SDL_SOURCE:-}
+if [[ -z "$source_tarball" ]]; then
+    for deps in "$repo/../shared/deps" /work/shared/deps; do
+        [[ -f "$deps/SDL2-2.0.18.tar.xz" ]] && { source_tarball=$(cd "$deps" && pwd)/SDL2-2.0.18.tar.xz; break; }
+    done
+fi
+source_tarball=${source_tarball:-$repo/../shared/deps/SDL2-2.0.18.tar.xz}
 cache=/var/tmp/zarvex-floor
 log=$cache/floor.log
 build=build-floor
