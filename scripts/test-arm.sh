@@ -15,6 +15,7 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
+source scripts/job-report.sh
 
 logs=/var/tmp/zarvex-arm
 mkdir -p "$logs"
@@ -29,8 +30,6 @@ for architecture in "${architectures[@]}"; do
         *) echo "unknown architecture '$architecture': use arm64 or armhf" >&2; exit 2 ;;
     esac
 done
-
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 # The foreign packages: SDL, Wayland, X11 and XTest, GoogleTest, and what SDL loads at run time
 # rather than links: libdecor's plugin that draws the title bar, and Mesa's EGL and drivers.
@@ -67,14 +66,6 @@ set_up() {
         scripts/register-qemu.sh "$architecture" >>"$log" 2>&1 ||
             { echo "cannot run $architecture programs through qemu: see $log"; return 1; }
     done
-}
-
-# The tests that failed, from a log, or the first error that stopped the build.
-failures_in() {
-    local log=$1 tests
-    tests=$(sed -n '/The following tests FAILED:/,/^Errors while running CTest/p' "$log" |
-        sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*/\1/p' | paste -sd, - | sed 's/,/, /g')
-    [[ -n "$tests" ]] && echo "$tests" || grep -m 1 -E '(CMake Error|: error:)' "$log" || true
 }
 
 build_and_test() {
@@ -121,6 +112,6 @@ for architecture in "${architectures[@]}"; do
         result="failed: ${outcome:-see the log}"
         status=1
     fi
-    printf '%-20s %s (%d min; log: %s)\n' "$architecture" "$result" $(((SECONDS - started + 30) / 60)) "$log"
+    job_line "$architecture" "$result" "$started" "$log"
 done
 exit $status

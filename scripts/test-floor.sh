@@ -14,6 +14,7 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
+source scripts/job-report.sh
 
 # The release sources sit in shared/deps beside the checkout; a clone elsewhere finds them in the
 # workplace's own copy.
@@ -31,9 +32,7 @@ mkdir -p "$cache"
 : >"$log"
 started=$SECONDS
 
-report() {
-    printf '%-20s %s (%d min; log: %s)\n' "sdl-2.0.18-g++-11" "$1" $(((SECONDS - started + 30) / 60)) "$log"
-}
+report() { job_line "sdl-2.0.18-g++-11" "$1" "$started" "$log"; }
 fail() {
     report "failed: $1"
     exit 1
@@ -54,7 +53,7 @@ sdl_build_packages=(g++-11 gcc-11 libasound2-dev libpulse-dev libdbus-1-dev libu
                     libxrandr-dev libxss-dev libxxf86vm-dev)
 missing=()
 for package in "${sdl_build_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    installed "$package" || missing+=("$package")
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
     as_root=(env DEBIAN_FRONTEND=noninteractive)
@@ -92,7 +91,7 @@ rm -rf "$build"
 { cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=g++-11 -DCMAKE_PREFIX_PATH="$sdl" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DZARVEX_BUILD_TESTS=ON -DZARVEX_BUILD_BENCH=ON -DZARVEX_WERROR=ON &&
   cmake --build "$build" --parallel "$(nproc)"; } >>"$log" 2>&1 ||
-    fail "the build failed: $(grep -m 1 -E '(CMake Error|: error:)' "$log" || true)"
+    fail "the build failed: $(failures_in "$log")"
 
 # Every program that calls SDL must load the SDL built here, not the distribution's.
 for program in "$build"/bin/*; do
@@ -104,8 +103,7 @@ done
 
 echo "=== tests ===" >>"$log"
 if ! ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -E '^DebianPackage$' >>"$log" 2>&1; then
-    tests=$(sed -n '/The following tests FAILED:/,/^Errors while running CTest/p' "$log" |
-        sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*/\1/p' | paste -sd, - | sed 's/,/, /g')
+    tests=$(failures_in "$log")
     fail "${tests:-ctest failed}"
 fi
 report passed
