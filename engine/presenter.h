@@ -24,8 +24,8 @@ public:
     // Render thread.
     virtual bool Present(const DrawnFrame& drawn) = 0;
     // Called by the render loop for a window event after which the window needs its picture
-    // anew (it was exposed or resized): the next frame is handed on whatever it shows. Render
-    // thread.
+    // anew (exposed, resized, shown, focus gained or lost): the next frame is handed on whatever
+    // it shows. Render thread.
     virtual void ShowNextFrameAnew() = 0;
 };
 

@@ -15,8 +15,8 @@ public:
         return true;
     }
 
-    // The screen no longer holds the last frame: the window was exposed or resized, or the
-    // buffers it was shown from were made anew.
+    // The screen no longer holds the last frame as it must be shown: the window was exposed,
+    // resized, shown or its focus changed, or the buffers it was shown from were made anew.
     void Forget() { known = false; }
 
 private:
