@@ -71,14 +71,6 @@ std::optional<std::pair<int, int>> CloseButtonOn(const Image& desktop, int right
 class WaylandTest : public GameWindowTest {
 protected:
     void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-        // libdecor's title bar starts pango, whose font thread races fontconfig's caches with the
-        // thread that creates the window, inside libfontconfig alone. No suppression can name
-        // that race: fontconfig has no symbols, each access goes through a C library call that
-        // ThreadSanitizer intercepts, and its race: lines match functions and files, not
-        // libraries. The game's own frames and the frame's locking are checked on X11 here.
-        GTEST_SKIP() << "ThreadSanitizer reports races inside libfontconfig on Wayland";
-#endif
         compositor.emplace(server.Display(), CompositorKind());
     }
 
@@ -121,10 +113,22 @@ protected:
         ASSERT_TRUE(button) << "no close button in the title bar above (" << left + 1280 << ", " << top << ")";
         // Onto the glyph from a few pixels away, as a hand moves: libdecor's GTK plugin finds the
         // button under the pointer when the pointer moves, not when it enters the title bar.
+        const Image before = x.Capture(x.Root());
         x.MovePointer(button->first - 4, button->second - 2);
         SleepFor(100ms);
         x.MovePointer(button->first, button->second);
-        SleepFor(200ms);
+        // The plugin lights the button up once it knows the pointer is on it, and at rest that
+        // shows only after the game hands on a frame for it. The patch is above and left of the
+        // pointer, where the cursor does not cover it. A plugin that shows no light gets a while.
+        const auto lit = [&](const Image& shown) {
+            for (int row = button->second - 8; row < button->second - 3; ++row) {
+                for (int column = button->first - 8; column < button->first - 3; ++column) {
+                    if (!(shown.At(column, row) == before.At(column, row))) return true;
+                }
+            }
+            return false;
+        };
+        x.CaptureUntil(x.Root(), lit, Deadline::In(2s));
         x.Click(button->first, button->second);
     }
 
@@ -278,17 +282,19 @@ TEST_F(WaylandTest, AMinuteOfRandomKeysKeepsTheFramesComingWithoutErrorsOrGrowth
     EXPECT_EQ(game->Errors().find("protocol error"), std::string::npos) << game->Errors();
     // Paused or dead the picture stands still, but Return comes often among the keys.
     EXPECT_LE(longestStill, 10) << "frames stopped changing";
-    ASSERT_GT(restKiB.size(), 30u);
-    const long restAfterTenSeconds = restKiB[9];
+    // A sample comes about once a second, but only every two or three under ThreadSanitizer,
+    // where reading the whole screen is slow: ten samples to warm up, and a few after them.
+    ASSERT_GT(restKiB.size(), 12u);
+    const long restWarmedUp = restKiB[9];
     const long restHighest = *std::max_element(restKiB.begin() + 9, restKiB.end());
     const long framesHighest = *std::max_element(framesKiB.begin(), framesKiB.end());
-    std::printf("frames %ld KiB at most; the rest %ld KiB after 10 s, %ld KiB at most after that\n", framesHighest,
-                restAfterTenSeconds, restHighest);
+    std::printf("frames %ld KiB at most; the rest %ld KiB after 10 samples, %ld KiB at most after that\n",
+                framesHighest, restWarmedUp, restHighest);
     constexpr long kFrameKiB = 1280 * 720 * 4 / 1024;
     EXPECT_LE(framesHighest, 6 * kFrameKiB) << "more frame buffers than the cap";
 #if !defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer keeps freed memory in quarantine, so there the rest grows by design.
-    EXPECT_LE(restHighest - restAfterTenSeconds, 2048) << "memory grew";
+    EXPECT_LE(restHighest - restWarmedUp, 2048) << "memory grew";
 #endif
 
     ClickTheCloseButton();
