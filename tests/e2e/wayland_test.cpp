@@ -111,15 +111,14 @@ protected:
         const auto button = findButton(x.CaptureUntil(
             x.Root(), [&](const Image& shown) { return findButton(shown).has_value(); }, Deadline::In(5s)));
         ASSERT_TRUE(button) << "no close button in the title bar above (" << left + 1280 << ", " << top << ")";
-        // Onto the glyph from a few pixels away, as a hand moves: libdecor's GTK plugin finds the
-        // button under the pointer when the pointer moves, not when it enters the title bar.
+        // libdecor's plugins find the button under the pointer when the pointer moves, not when it
+        // enters the title bar, and a busy compositor may fold the moves onto the glyph into that
+        // entry. So the pointer comes from a few pixels away, as a hand moves, and goes on moving
+        // a pixel to and fro on the glyph until the button lights up: then the plugin knows where
+        // the pointer is. At rest, the light shows only once the game hands on a frame for it.
+        // The patch watched is above and left of the pointer, where the cursor does not cover it;
+        // a plugin that lights nothing there gets a few seconds of moves.
         const Image before = x.Capture(x.Root());
-        x.MovePointer(button->first - 4, button->second - 2);
-        SleepFor(100ms);
-        x.MovePointer(button->first, button->second);
-        // The plugin lights the button up once it knows the pointer is on it, and at rest that
-        // shows only after the game hands on a frame for it. The patch is above and left of the
-        // pointer, where the cursor does not cover it. A plugin that shows no light gets a while.
         const auto lit = [&](const Image& shown) {
             for (int row = button->second - 8; row < button->second - 3; ++row) {
                 for (int column = button->first - 8; column < button->first - 3; ++column) {
@@ -128,7 +127,13 @@ protected:
             }
             return false;
         };
-        x.CaptureUntil(x.Root(), lit, Deadline::In(2s));
+        x.MovePointer(button->first - 4, button->second - 2);
+        SleepFor(100ms);
+        const Deadline moving = Deadline::In(3s);
+        for (int step = 0; !moving.Passed(); ++step) {
+            x.MovePointer(button->first + step % 2, button->second);
+            if (lit(x.CaptureUntil(x.Root(), lit, Deadline::In(300ms)))) break;
+        }
         x.Click(button->first, button->second);
     }
 
