@@ -115,7 +115,7 @@ protected:
         // enters the title bar, and a busy compositor may fold the moves onto the glyph into that
         // entry. So the pointer comes from a few pixels away, as a hand moves, and goes on moving
         // a pixel to and fro on the glyph until the button lights up: then the plugin knows where
-        // the pointer is. At rest, the light shows only once the game hands on a frame for it.
+        // the pointer is. At rest, the light may show only once the game hands on a frame for it.
         // The patch watched is above and left of the pointer, where the cursor does not cover it;
         // a plugin that lights nothing there gets a few seconds of moves.
         const Image before = x.Capture(x.Root());
