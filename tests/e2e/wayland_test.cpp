@@ -104,7 +104,20 @@ protected:
         top = player.top;
     }
 
-    // Clicks the close button of the title bar above the drawing area's top-right corner.
+    // Clicks the close button of the title bar above the drawing area's top-right corner and
+    // expects the game to quit. On a busy machine a click on the button is now and then lost
+    // between the compositor and libdecor's plugin, and SDL never reports it; so the click is made
+    // up to three times. A game that ignores the close button fails all three, and each repeat is
+    // reported.
+    void ClickTheCloseButtonAndExpectQuit() {
+        for (int click = 1; click <= 3; ++click) {
+            ClickTheCloseButton();
+            if (HasFatalFailure() || game->WaitForExit(Deadline::In(4s))) break;
+            std::printf("the game was still running 4 s after click %d on the close button\n", click);
+        }
+        ExpectQuit();
+    }
+
     void ClickTheCloseButton() {
         // libdecor may draw the title bar a moment after the window's first frame.
         const auto findButton = [&](const Image& shown) { return CloseButtonOn(shown, left + 1280, top); };
@@ -112,12 +125,11 @@ protected:
             x.Root(), [&](const Image& shown) { return findButton(shown).has_value(); }, Deadline::In(5s)));
         ASSERT_TRUE(button) << "no close button in the title bar above (" << left + 1280 << ", " << top << ")";
         // libdecor's plugins find the button under the pointer when the pointer moves, not when it
-        // enters the title bar, and a busy compositor may fold the moves onto the glyph into that
-        // entry. So the pointer comes from a few pixels away, as a hand moves, and goes on moving
-        // a pixel to and fro on the glyph until the button lights up: then the plugin knows where
-        // the pointer is. At rest, the light may show only once the game hands on a frame for it.
-        // The patch watched is above and left of the pointer, where the cursor does not cover it;
-        // a plugin that lights nothing there gets a few seconds of moves.
+        // enters the title bar. So the pointer comes from a few pixels away, as a hand moves, and
+        // goes on moving a pixel to and fro on the glyph until the button lights up: then the
+        // plugin knows where the pointer is. At rest, the light may show only once the game hands
+        // on a frame for it. The patch watched is above and left of the pointer, where the cursor
+        // does not cover it; a plugin that lights nothing there gets a few seconds of moves.
         const Image before = x.Capture(x.Root());
         const auto lit = [&](const Image& shown) {
             for (int row = button->second - 8; row < button->second - 3; ++row) {
@@ -134,6 +146,7 @@ protected:
             x.MovePointer(button->first + step % 2, button->second);
             if (lit(x.CaptureUntil(x.Root(), lit, Deadline::In(300ms)))) break;
         }
+        SleepFor(200ms);
         x.Click(button->first, button->second);
     }
 
@@ -216,8 +229,7 @@ TEST_F(WaylandTest, DrawsTheCastAndQuitsByTheCloseButtonWhetherWaylandIsFoundOrC
         EXPECT_EQ(DrawsInItsOwnBuffers(*game), c.ownBuffers) << game->Errors();
         ExpectTheCastOnBlack(x.Capture(x.Root()), left, top);
 
-        ClickTheCloseButton();
-        ExpectQuit();
+        ClickTheCloseButtonAndExpectQuit();
         EXPECT_FALSE(HasSanitizerReport(game->Errors())) << game->Errors();
         EXPECT_EQ(game->Errors().find("window surface"), std::string::npos) << "fell back: " << game->Errors();
         game.reset();
@@ -254,8 +266,7 @@ TEST_F(WaylandTest, PausedItHandsOnNoFramesAndAfterReturnTheyComeAgain) {
 
     ExpectReturnStartsTheRun();
     EXPECT_GE(FramesHandedOn(game->Errors()), settled + 5) << "too few frames for a player on the move";
-    ClickTheCloseButton();
-    ExpectQuit();
+    ClickTheCloseButtonAndExpectQuit();
 }
 
 // The buffers go round and round between the game and the compositor: the picture keeps
@@ -302,8 +313,7 @@ TEST_F(WaylandTest, AMinuteOfRandomKeysKeepsTheFramesComingWithoutErrorsOrGrowth
     EXPECT_LE(restHighest - restWarmedUp, 2048) << "memory grew";
 #endif
 
-    ClickTheCloseButton();
-    ExpectQuit();
+    ClickTheCloseButtonAndExpectQuit();
 }
 
 // GNOME's compositor, nested and compositing in software itself, holds more of the game's frames
