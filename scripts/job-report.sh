@@ -1,4 +1,5 @@
-# What the jobs beside the test command (test-floor.sh, test-arm.sh) share; sourced, not run.
+# What the jobs beside the test command (test-floor.sh, test-arm.sh, test-distros.sh) share;
+# sourced, not run.
 
 # Whether dpkg has the package installed.
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }

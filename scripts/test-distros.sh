@@ -18,6 +18,7 @@
 # every run starts from that pristine copy. Logs go to /var/tmp/zarvex-distros/logs. Needs root.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/scripts/job-report.sh"
 [[ $(id -u) -eq 0 ]] || exec sudo "$0" "$@"
 
 cache=/var/tmp/zarvex-distros
@@ -38,7 +39,7 @@ done
 packages=(debootstrap xvfb x11-utils)
 [[ " ${runs[*]} " == *" trixie-arm64 "* ]] && packages+=(qemu-user-static)
 for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    if ! installed "$package"; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y "$package" >/dev/null ||
             { apt-get update >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y "$package" >/dev/null; }
     fi
@@ -199,19 +200,6 @@ play() {
     [[ -n "$found" ]]
 }
 
-# What failed, from a log: the tests ctest lists, or the step that stopped.
-failures_in() {
-    local log=$1 tests
-    tests=$(sed -n '/The following tests FAILED:/,/^Errors while running CTest/p' "$log" |
-        sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*/\1/p' | paste -sd, - | sed 's/,/, /g')
-    if [[ -n "$tests" ]]; then
-        echo "$tests"
-    else
-        # No test ran: the first error of apt, the configure step or the compiler says why.
-        grep -m 1 -E '(CMake Error|: error:|^E: )' "$log" || true
-    fi
-}
-
 run_one() {
     local run=$1 root=$cache/run-$1 log=$logs/$1.log
     : >"$log"
@@ -257,7 +245,7 @@ for run in "${runs[@]}"; do
     fi
     remove_chroot "$cache/run-$run" || status=1
     trap - EXIT
-    printf '%-20s %s (%d min; log: %s)\n' "$run" "$result" $(((SECONDS - started + 30) / 60)) "$logs/$run.log"
+    job_line "$run" "$result" "$started" "$logs/$run.log"
 done
 [[ -n $foreign ]] && "$repo/scripts/register-qemu.sh" --no-setuid "$foreign" >/dev/null
 exit $status
