@@ -71,6 +71,10 @@ void Game::CreateWindow() {
 
     if (SDL_Init(SDL_INIT_EVERYTHING) != 0) ExitAfterFailedInit();
     RefuseHeadlessFallback();
+    // SDL's X11 driver opens its connection in SDL_Init, and its window creation already talks
+    // over it: a server lost from here on must give the game's report too. SDL sets no handler
+    // of its own for a broken connection, then or later.
+    if (CurrentVideoDriverName() == "x11") ReportLostXServer();
     PreferDirectSurfaceOnX11();
 
     const std::string title = WindowTitle.empty() ? "Pravik Alpha" : WindowTitle;
@@ -82,8 +86,6 @@ void Game::CreateWindow() {
     Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                               SDL_WINDOW_SHOWN);
     if (Window == nullptr) ExitWithSdlError("SDL_CreateWindow failed");
-    // Once the window is there, so that this comes after any handler SDL installs on the way.
-    if (CurrentVideoDriverName() == "x11") ReportLostXServer();
 }
 
 void Game::Tick() {

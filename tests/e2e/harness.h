@@ -59,6 +59,7 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     const std::string& Display() const { return display; }
+    pid_t Pid() const { return pid; }
     // Kills the server at once, as a crash or a lost session does, and waits for it to end.
     void Kill();
 

@@ -1,6 +1,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "tests/e2e/game_window.h"
 
 namespace {
@@ -104,24 +107,45 @@ TEST(GameFailureTest, WithoutAUsableDisplayItExitsWithStatus2) {
     }
 }
 
-// Xlib's own handler would print its words and exit with status 1.
+// Xlib's own handler would print its words and exit with status 1. The server may be lost as
+// soon as SDL has connected to it: while the window is made, and at any time after.
 TEST(GameFailureTest, LosingTheXServerEndsItWithStatus2AndAReport) {
-    XServer server;
-    GameProcess game(server.Display());
-    ASSERT_TRUE(game.WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game.Errors();
-    {
-        // The test's own connection goes before the server: Xlib would end the test otherwise.
-        XClient x(server.Display());
-        ASSERT_NE(x.WaitForWindow("Zarvex", Deadline::In(10s)), 0u) << game.Errors();
+    for (const bool whileTheWindowIsMade : {true, false}) {
+        SCOPED_TRACE(whileTheWindowIsMade ? "lost while the window is made" : "lost after the first frame");
+        XServer server;
+        Environment changes;
+        if (whileTheWindowIsMade) {
+            changes = {{"LD_PRELOAD", ZARVEX_LOSE_X_SERVER},
+                       {"ZARVEX_TEST_KILL_X_SERVER", std::to_string(server.Pid())}};
+#if defined(__SANITIZE_ADDRESS__)
+            // The helper comes before AddressSanitizer's runtime in the list of libraries.
+            const char* options = std::getenv("ASAN_OPTIONS");
+            changes.emplace("ASAN_OPTIONS",
+                            std::string(options != nullptr ? options : "") + " verify_asan_link_order=0");
+#endif
+        }
+        GameProcess game(server.Display(), changes);
+        ASSERT_TRUE(game.WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game.Errors();
+        // While the window is made, the helper in the game kills the server.
+        if (!whileTheWindowIsMade) {
+            {
+                // The test's own connection goes before the server: Xlib would end the test otherwise.
+                XClient x(server.Display());
+                const unsigned long window = x.WaitForWindow("Zarvex", Deadline::In(10s));
+                ASSERT_NE(window, 0u) << game.Errors();
+                ASSERT_TRUE(ShowsTheCast(x.CaptureUntil(window, ShowsTheCast, Deadline::In(5s)))) << game.Errors();
+            }
+            server.Kill();
+        }
+        const auto status = game.WaitForExit(Deadline::In(10s));
+        ASSERT_TRUE(status) << "still running without its X server";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2)
+            << "wait status " << *status << "; " << game.Errors();
+        EXPECT_NE(game.Errors().find("zarvex: lost the X server: the connection to " + server.Display() + " broke ("),
+                  std::string::npos)
+            << game.Errors();
+        EXPECT_FALSE(HasSanitizerReport(game.Errors())) << game.Errors();
     }
-    server.Kill();
-    const auto status = game.WaitForExit(Deadline::In(10s));
-    ASSERT_TRUE(status) << "still running without its X server";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "wait status " << *status << "; " << game.Errors();
-    EXPECT_NE(game.Errors().find("zarvex: lost the X server: the connection to " + server.Display() + " broke ("),
-              std::string::npos)
-        << game.Errors();
-    EXPECT_FALSE(HasSanitizerReport(game.Errors())) << game.Errors();
 }
 
 TEST(GameFailureTest, AHeadlessDriverAskedForByNameIsHonoured) {
