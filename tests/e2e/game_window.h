@@ -18,18 +18,33 @@ protected:
     }
 
     // Starts the game and waits for its prompt and its window, which then has the keyboard focus:
-    // given by the window manager if one runs, otherwise directly.
+    // given by the window manager if one runs, which has then also taken it as the active window,
+    // otherwise directly.
     void Launch(const Environment& changes = {}) {
         game.emplace(server.Display(), changes);
         ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
         window = x.WaitForWindow("Zarvex", Deadline::In(10s));
         ASSERT_NE(window, 0u) << "no window; stderr: " << game->Errors();
-        if (!x.HasWindowManager()) x.Focus(window);
+        const bool managed = x.HasWindowManager();
+        if (!managed) x.Focus(window);
         ASSERT_TRUE(WaitForFocus(window)) << "the window never got the focus";
+        if (managed) {
+            ASSERT_TRUE(WaitForActive(window)) << "the window manager never activated the window";
+        }
     }
 
     bool WaitForFocus(unsigned long focused, Deadline deadline = Deadline::In(10s)) {
         while (x.Focused() != focused) {
+            if (deadline.Passed()) return false;
+            SleepFor(10ms);
+        }
+        return true;
+    }
+
+    // Waits until the window manager has handled the focus change to `active` itself: its key
+    // bindings act on the window it holds as active, not on the server's focus.
+    bool WaitForActive(unsigned long active, Deadline deadline = Deadline::In(10s)) {
+        while (x.ActiveWindow() != active) {
             if (deadline.Passed()) return false;
             SleepFor(10ms);
         }

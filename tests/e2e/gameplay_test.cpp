@@ -66,23 +66,25 @@ TEST_F(GameplayTest, LeftAloneThePlayerIsCaughtAndReturnStartsAFreshRun) {
     SleepFor(200ms);
     EXPECT_EQ(PlayerIn(x.Capture(window)).left, dead.left);
 
-    // The new run starts at once, so the cast is seen a few ticks away from its start corners.
+    // Return starts the new run at once and Escape, right after it, holds it a few ticks from its
+    // start: a run left going would carry the chaser out of its corner within a second, which a
+    // busy machine can take to show a frame.
     x.Tap("Return");
-    const Image fresh = x.CaptureUntil(
-        window,
-        [](const Image& shown) {
-            const Bounds player = PlayerIn(shown);
-            const Bounds chaser = BoundsOf(shown, kOrange);
-            return player.top == 0 && player.left < 300 && chaser.right >= 1200 && chaser.bottom >= 640 &&
-                   BoundsOf(shown, kRed).Empty();
-        },
-        Deadline::In(3s));
+    x.Tap("Escape");
+    const auto freshRun = [](const Image& shown) {
+        const Bounds player = PlayerIn(shown);
+        const Bounds chaser = BoundsOf(shown, kOrange);
+        return player.top == 0 && player.left < 300 && chaser.right >= 1200 && chaser.bottom >= 640 &&
+               BoundsOf(shown, kRed).Empty();
+    };
+    const Image fresh = x.CaptureUntil(window, freshRun, Deadline::In(5s));
     const Bounds player = PlayerIn(fresh);
     EXPECT_EQ(player.top, 0);
     EXPECT_LT(player.left, 300);
     EXPECT_GE(BoundsOf(fresh, kOrange).right, 1200);
     EXPECT_GE(BoundsOf(fresh, kOrange).bottom, 640);
     EXPECT_TRUE(BoundsOf(fresh, kRed).Empty()) << "enemies survived the restart";
+    x.Tap("Escape");
     const Bounds later = WaitForPlayer([&](const Bounds& b) { return b.left > player.left + 30; });
     EXPECT_GT(later.left, player.left + 30) << "the new run does not go on";
     CloseAndExpectQuit();

@@ -698,6 +698,34 @@ bool XClient::HasWindowManager() {
     return !TakeError(display) && type == XA_WINDOW && count == 1;
 }
 
+unsigned long XClient::ActiveWindow() {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1,
+                       False, XA_WINDOW, &type, &format, &count, &after, &value);
+    unsigned long active = 0;
+    if (value != nullptr) {
+        if (type == XA_WINDOW && format == 32 && count == 1) active = *reinterpret_cast<unsigned long*>(value);
+        XFree(value);
+    }
+    return TakeError(display) ? 0 : active;
+}
+
+bool XClient::AltKeyGrabbedElsewhere(const std::string& key) {
+    // The server refuses a grab that another client holds with BadAccess; one that is granted
+    // shows that nobody held it, and is given back at once.
+    const ::Window root = DefaultRootWindow(display);
+    const unsigned code = KeyCodeOf(key);
+    XGrabKey(display, int(code), Mod1Mask, root, False, GrabModeAsync, GrabModeAsync);
+    if (TakeError(display)) return true;
+    XUngrabKey(display, int(code), Mod1Mask, root);
+    ThrowOnError("XUngrabKey");
+    return false;
+}
+
 unsigned XClient::KeyCodeOf(const std::string& key) {
     const KeySym symbol = XStringToKeysym(key.c_str());
     const unsigned code = XKeysymToKeycode(display, symbol);

@@ -246,6 +246,12 @@ public:
     void Activate(unsigned long window);
     // Whether a window manager runs (it announces itself on the root window).
     bool HasWindowManager();
+    // The window the window manager has taken as the active one (_NET_ACTIVE_WINDOW), or 0. It
+    // sets it once it has handled the focus change itself, which the server's focus runs ahead of.
+    unsigned long ActiveWindow();
+    // Whether another client, a window manager, holds a passive grab of this key with Alt (and no
+    // other modifier) on the root window, so that pressing them reaches it.
+    bool AltKeyGrabbedElsewhere(const std::string& key);
     // Key names are X keysym names: "Return", "Escape", "w", "a", "s", "d", "Alt_L", "F4", ...
     void Press(const std::string& key);
     void Release(const std::string& key);

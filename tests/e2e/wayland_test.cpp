@@ -70,9 +70,7 @@ std::optional<std::pair<int, int>> CloseButtonOn(const Image& desktop, int right
 // there; the compositor hands them to the focused client.
 class WaylandTest : public GameWindowTest {
 protected:
-    void SetUp() override {
-        compositor.emplace(server.Display(), CompositorKind());
-    }
+    void SetUp() override { compositor.emplace(server.Display(), CompositorKind()); }
 
     virtual Compositor::Kind CompositorKind() const { return Compositor::Kind::Weston; }
 

@@ -18,8 +18,10 @@ TEST_F(WindowManagerTest, DrawsTheCastInTheFramedWindowAndAltF4Quits) {
     ExpectTheCastOnBlack(x.CaptureUntil(window, ShowsTheCast, Deadline::In(5s)), 0, 0);
 
     x.Tap("Return");
-    // Alt is held a moment before F4, as a person holds it: Openbox misses an F4 that follows
+    // Openbox closes the window it holds as active (Launch waited for that) when Alt+F4 reaches its
+    // grab. Alt is held a moment before F4, as a person holds it: Openbox misses an F4 that follows
     // the Alt press within microseconds about one time in eight.
+    ASSERT_TRUE(x.AltKeyGrabbedElsewhere("F4")) << "Openbox holds no grab of Alt+F4";
     x.Press("Alt_L");
     SleepFor(50ms);
     x.Tap("F4");
@@ -45,6 +47,7 @@ TEST_F(WindowManagerTest, AKeyReleasedWhileAnotherWindowHasTheFocusIsNoLongerHel
 
     x.Activate(window);
     ASSERT_TRUE(WaitForFocus(window)) << "the game's window did not get the focus back";
+    ASSERT_TRUE(WaitForActive(window)) << "the window manager did not take the game's window as active";
     // Held for many ticks: D turns the player right unless S is still held, since S wins over D.
     x.Press("d");
     SleepFor(250ms);
