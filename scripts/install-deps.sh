@@ -15,9 +15,10 @@ packages=(cmake make g++ pkgconf "$sdl2" libwayland-dev libx11-dev)
 lean_packages=()
 if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
     # Beside the libraries, the programs the tests and scripts start: Xvfb and xvfb-run (xvfb),
-    # openbox, weston, xmessage (x11-utils), dpkg-shlibdeps (dpkg-dev), file, desktop-file-validate
-    # (desktop-file-utils), lintian, appstreamcli (appstream) and man (man-db).
-    packages+=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox weston x11-utils
+    # openbox, weston, Xwayland (xwayland), xmessage (x11-utils), dpkg-shlibdeps (dpkg-dev),
+    # file, desktop-file-validate (desktop-file-utils), lintian, appstreamcli (appstream) and man
+    # (man-db).
+    packages+=(libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev xvfb openbox weston xwayland x11-utils
                dpkg-dev file desktop-file-utils lintian appstream man-db)
     # GNOME's compositor (mutter) and the session bus it needs (dbus-daemon) come without their
     # recommends, some 150 packages of a desktop that the nested compositor does not use.

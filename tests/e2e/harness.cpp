@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -144,6 +145,12 @@ bool HelperProcess::Running() {
     return !ended;
 }
 
+void HelperProcess::Kill() {
+    if (ended) return;
+    kill(pid, SIGKILL);
+    ended = Reap(pid, Deadline::In(std::chrono::seconds(5))).has_value();
+}
+
 XServer::XServer(const std::string& screen) {
     int displayPipe[2];
     Check(pipe(displayPipe) == 0, "pipe");
@@ -262,14 +269,49 @@ void WaitForSocket(const std::string& path, HelperProcess& owner, Deadline deadl
 
 }  // namespace
 
-Compositor::Compositor(const std::string& display, Kind kind) : socket("zarvex-test") {
+namespace {
+
+// The X display that a process listens on for its XWayland: the lowest-numbered one whose lock
+// file, which the compositor writes before it starts XWayland, holds its process ID. Mutter
+// keeps a second, higher display for its own services.
+std::string XwaylandDisplayOf(pid_t compositor) {
+    std::optional<int> lowest;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+        int number = -1;
+        const std::string name = entry.path().filename().string();
+        if (std::sscanf(name.c_str(), ".X%d-lock", &number) != 1 || name != ".X" + std::to_string(number) + "-lock") {
+            continue;
+        }
+        std::FILE* lock = std::fopen(entry.path().c_str(), "r");
+        if (lock == nullptr) continue;
+        long owner = 0;
+        const bool read = std::fscanf(lock, "%ld", &owner) == 1;
+        std::fclose(lock);
+        if (read && owner == compositor && (!lowest || number < *lowest)) lowest = number;
+    }
+    return lowest ? ":" + std::to_string(*lowest) : "";
+}
+
+// Mutter writes the Xauthority file for its XWayland into the runtime folder.
+std::optional<std::string> XauthorityIn(const std::string& runtime) {
+    for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+        if (entry.path().filename().string().starts_with(".mutter-Xwaylandauth.")) return entry.path().string();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland) : socket("zarvex-test") {
     const Deadline deadline = Deadline::In(std::chrono::seconds(20));
     const std::string name = kind == Kind::Weston ? "weston" : "mutter";
     if (kind == Kind::Weston) {
-        server.emplace(std::vector<std::string>{"weston", "--backend=x11-backend.so", "--socket=" + socket,
-                                                "--width=1600", "--height=900",
-                                                // Without this the desktop shell locks the screen after five minutes.
-                                                "--idle-time=0"},
+        std::vector<std::string> command{"weston", "--backend=x11-backend.so", "--socket=" + socket, "--width=1600",
+                                         "--height=900",
+                                         // Without this the desktop shell locks the screen after five minutes.
+                                         "--idle-time=0"};
+        if (xwayland == Xwayland::On) command.push_back("--xwayland");
+        server.emplace(command,
                        Environment{{"DISPLAY", display},
                                    {"XDG_RUNTIME_DIR", runtime.Path()},
                                    {"XDG_CONFIG_HOME", QuietDesktop(runtime)},  // and no weston.ini of the user's
@@ -280,16 +322,16 @@ Compositor::Compositor(const std::string& display, Kind kind) : socket("zarvex-t
                                                     "--address=unix:path=" + bus},
                            Environment{});
         WaitForSocket(bus, *sessionBus, deadline, "the session bus");
-        server.emplace(
-            std::vector<std::string>{"mutter", "--nested", "--wayland", "--no-x11", "--wayland-display", socket},
-            Environment{{"DISPLAY", display},
-                        {"XDG_RUNTIME_DIR", runtime.Path()},
-                        // Its settings and caches go to the private folder, not the user's.
-                        {"HOME", runtime.Path()},
-                        {"XDG_CONFIG_HOME", runtime.Path()},
-                        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus},
-                        {"MUTTER_DEBUG_DUMMY_MODE_SPECS", "1600x900"},
-                        {"WAYLAND_DISPLAY", std::nullopt}});
+        std::vector<std::string> command{"mutter", "--nested", "--wayland", "--wayland-display", socket};
+        if (xwayland == Xwayland::Off) command.push_back("--no-x11");
+        server.emplace(command, Environment{{"DISPLAY", display},
+                                            {"XDG_RUNTIME_DIR", runtime.Path()},
+                                            // Its settings and caches go to the private folder, not the user's.
+                                            {"HOME", runtime.Path()},
+                                            {"XDG_CONFIG_HOME", runtime.Path()},
+                                            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus},
+                                            {"MUTTER_DEBUG_DUMMY_MODE_SPECS", "1600x900"},
+                                            {"WAYLAND_DISPLAY", std::nullopt}});
     }
     WaitForSocket(runtime.Path() + "/" + socket, *server, deadline, name);
     XClient x(display);
@@ -304,11 +346,25 @@ Compositor::Compositor(const std::string& display, Kind kind) : socket("zarvex-t
         deadline);
     if (desktop.At(desktop.width / 2, desktop.height / 2) == kBlack)
         throw std::runtime_error(name + " shows no desktop");
+    if (xwayland == Xwayland::On) {
+        // Both listen for X clients before they show the desktop.
+        xwaylandDisplay = XwaylandDisplayOf(server->Pid());
+        if (xwaylandDisplay.empty()) throw std::runtime_error(name + " listens on no X display for XWayland");
+    }
 }
 
 Environment Compositor::ClientEnvironment() const {
     return {{"XDG_RUNTIME_DIR", runtime.Path()}, {"WAYLAND_DISPLAY", socket}};
 }
+
+Environment Compositor::XwaylandClientEnvironment() const {
+    Environment environment = ClientEnvironment();
+    environment.emplace("DISPLAY", xwaylandDisplay);
+    environment.emplace("XAUTHORITY", XauthorityIn(runtime.Path()));
+    return environment;
+}
+
+void Compositor::Kill() { server->Kill(); }
 
 std::string GameBinary() {
     const char* chosen = std::getenv("ZARVEX_BINARY");
@@ -531,9 +587,21 @@ std::optional<std::string> TakeError(Display* display) {
 
 }  // namespace
 
-XClient::XClient(const std::string& displayName) {
+XClient::XClient(const std::string& displayName, const std::optional<std::string>& xauthority) {
     XSetErrorHandler(RecordError);
+    // Xlib reads the file's name from the environment alone. Children get theirs set after fork,
+    // and no thread of the tests reads the environment meanwhile.
+    const char* previous = std::getenv("XAUTHORITY");
+    const std::optional<std::string> kept = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
+    if (xauthority) setenv("XAUTHORITY", xauthority->c_str(), 1);
     display = XOpenDisplay(displayName.c_str());
+    if (xauthority) {
+        if (kept) {
+            setenv("XAUTHORITY", kept->c_str(), 1);
+        } else {
+            unsetenv("XAUTHORITY");
+        }
+    }
     if (display == nullptr) throw std::runtime_error("cannot open display " + displayName);
     const std::lock_guard lock(recordedErrorsMutex);
     recordedErrors[display].clear();
@@ -806,4 +874,23 @@ void XClient::Close(unsigned long window) {
         ClientMessageAbout(display, window, "WM_PROTOCOLS", long(XInternAtom(display, "WM_DELETE_WINDOW", False)));
     XSendEvent(display, window, False, NoEventMask, &event);
     ThrowOnError("WM_DELETE_WINDOW");
+}
+
+void XClient::WatchDrawing(unsigned long window) {
+    int errorBase = 0;
+    if (!XDamageQueryExtension(display, &damageEventBase, &errorBase)) {
+        throw std::runtime_error("the X server has no Damage extension");
+    }
+    XDamageCreate(display, window, XDamageReportRawRectangles);
+    ThrowOnError("XDamageCreate");
+}
+
+int XClient::DrawingReports() {
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == damageEventBase + XDamageNotify) ++drawingReports;
+    }
+    return drawingReports;
 }

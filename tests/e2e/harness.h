@@ -41,6 +41,9 @@ public:
 
     // Whether it has not ended yet.
     bool Running();
+    pid_t Pid() const { return pid; }
+    // Kills it at once, as a crash does, and waits for it to end.
+    void Kill();
 
 private:
     pid_t pid = -1;
@@ -97,21 +100,29 @@ private:
 // A Wayland compositor nested in the given X server, on a socket of its own in a private runtime
 // folder: Weston through its X11 backend, or GNOME's mutter with a session bus of its own (it
 // aborts without one). Its output window on the X server shows the composited desktop, and XTest
-// input there reaches the focused Wayland client. Ready once constructed: its socket answers and
-// it has drawn the desktop.
+// input there reaches the focused client. With Xwayland::On it also runs XWayland for X clients,
+// as the desktops of GNOME and KDE Plasma do, and draws their windows' frames itself. Ready once
+// constructed: its socket answers and it has drawn the desktop.
 class Compositor {
 public:
     enum class Kind { Weston, Mutter };
-    explicit Compositor(const std::string& display, Kind kind = Kind::Weston);
+    enum class Xwayland { Off, On };
+    explicit Compositor(const std::string& display, Kind kind = Kind::Weston, Xwayland xwayland = Xwayland::Off);
 
     // What a Wayland client needs to reach this compositor.
     Environment ClientEnvironment() const;
+    // What an X client needs to reach its XWayland, as a desktop session sets it: DISPLAY, the
+    // Xauthority file where the compositor made one, and the Wayland variables beside them.
+    Environment XwaylandClientEnvironment() const;
     // The X window that shows the desktop.
     unsigned long OutputWindow() const { return outputWindow; }
+    // Kills the compositor at once, as a crash does; its XWayland goes with it.
+    void Kill();
 
 private:
     TemporaryFolder runtime;
     std::string socket;
+    std::string xwaylandDisplay;  // ":N", or empty without XWayland
     std::optional<HelperProcess> sessionBus;
     std::optional<HelperProcess> server;
     unsigned long outputWindow = 0;
@@ -212,7 +223,8 @@ public:
 // when it goes, since XTest key state outlives its client.
 class XClient {
 public:
-    explicit XClient(const std::string& display);
+    // `xauthority` names the Xauthority file for a server that asks for one.
+    explicit XClient(const std::string& display, const std::optional<std::string>& xauthority = std::nullopt);
     ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
@@ -269,6 +281,11 @@ public:
     void DestroyWindow(unsigned long window);
     // Sends WM_DELETE_WINDOW, as a window manager's close button does.
     void Close(unsigned long window);
+    // Counts from now on what is drawn into the window (the X Damage extension's reports): every
+    // frame a client puts on it, whether or not its pixels change.
+    void WatchDrawing(unsigned long window);
+    // The reports counted so far.
+    int DrawingReports();
 
 private:
     unsigned KeyCodeOf(const std::string& key);
@@ -277,6 +294,8 @@ private:
 
     struct _XDisplay* display = nullptr;
     std::vector<unsigned> pressed;
+    int damageEventBase = -1;  // -1 until WatchDrawing
+    int drawingReports = 0;
 };
 
 // Colours of the cast as the window shows them.

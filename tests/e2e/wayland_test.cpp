@@ -10,73 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/game_window.h"
+#include "tests/e2e/desktop.h"
 #include "tests/e2e/random_keys.h"
 
 namespace {
 
-int Difference(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
-
-// Where to click to close the window whose drawing area ends at column `right` (exclusive) and
-// starts at row `top`. libdecor's plugins draw different title bars (the cairo plugin a dark one
-// with three buttons, the GTK plugin a light, taller one with only a close button), but in each
-// the close button is the first glyph from the right in the bar above the drawing area. Gives the
-// middle of that glyph, or nothing when there is no bar or no glyph in it.
-std::optional<std::pair<int, int>> CloseButtonOn(const Image& desktop, int right, int top) {
-    constexpr int kLikeTheBar = 24;     // colour difference within the bar's own shading
-    constexpr int kGlyph = 96;          // colour difference of a glyph's pixel from the bar
-    constexpr int kHighestBar = 64;     // pixels
-    constexpr int kWidestSearch = 160;  // pixels from the right edge
-    if (top < 1 || right < kWidestSearch || right > desktop.width) return std::nullopt;
-    // The bar's colour just above the corner, and its rows: upwards while that column keeps it.
-    const int edge = right - 2;
-    const Rgb bar = desktop.At(edge, top - 1);
-    int barTop = top - 1;
-    while (barTop > 0 && top - barTop < kHighestBar && Difference(desktop.At(edge, barTop - 1), bar) <= kLikeTheBar) {
-        --barTop;
-    }
-    // Columns from the right: the first with glyph pixels starts the glyph, the first without
-    // after it ends it. A column that differs all the way down is the bar's border, not a glyph.
-    int glyphRight = -1;
-    int glyphLeft = -1;
-    int glyphTop = top;
-    int glyphBottom = barTop;
-    for (int x = right - 1; x >= right - kWidestSearch; --x) {
-        int count = 0;
-        int columnTop = top;
-        int columnBottom = barTop;
-        for (int y = barTop; y < top; ++y) {
-            if (Difference(desktop.At(x, y), bar) <= kGlyph) continue;
-            ++count;
-            columnTop = std::min(columnTop, y);
-            columnBottom = std::max(columnBottom, y);
-        }
-        const bool border = count == top - barTop;
-        if (count == 0 || border) {
-            if (glyphRight >= 0) break;
-            continue;
-        }
-        if (glyphRight < 0) glyphRight = x;
-        glyphLeft = x;
-        glyphTop = std::min(glyphTop, columnTop);
-        glyphBottom = std::max(glyphBottom, columnBottom);
-    }
-    if (glyphRight < 0) return std::nullopt;
-    return std::make_pair((glyphLeft + glyphRight) / 2, (glyphTop + glyphBottom) / 2);
-}
-
-// The game as a Wayland client of a Weston compositor nested in the private X server. What the
-// desktop shows is read off the X server's root window, and keys and clicks go in through XTest
-// there; the compositor hands them to the focused client.
-class WaylandTest : public GameWindowTest {
+// The game as a Wayland client of the compositor.
+class WaylandTest : public DesktopTest {
 protected:
-    void SetUp() override { compositor.emplace(server.Display(), CompositorKind()); }
-
-    virtual Compositor::Kind CompositorKind() const { return Compositor::Kind::Weston; }
-
-    // Starts the game on the compositor and waits for its prompt and the cast on the desktop.
-    // Notes in `left` and `top` where the drawing area's top-left corner is on the screen: the
-    // shell places the window, and a title bar is drawn above it.
     void LaunchOnWayland(Environment changes = {}) {
         for (const auto& [name, value] : compositor->ClientEnvironment()) changes.emplace(name, value);
 #if defined(__SANITIZE_ADDRESS__)
@@ -88,94 +29,9 @@ protected:
         const char* options = std::getenv("ASAN_OPTIONS");
         changes.emplace("ASAN_OPTIONS", std::string(options != nullptr ? options : "") + " detect_leaks=0");
 #endif
-        game.emplace(server.Display(), changes);
-        ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
-        x.Focus(compositor->OutputWindow());
-        // The pointer stays away from the game window, so that the cursor hides nothing.
-        x.MovePointer(1590, 890);
-        // A compositor that composites through software OpenGL on a busy machine can take
-        // seconds over its first picture of a new window.
-        const Image desktop = x.CaptureUntil(x.Root(), ShowsTheCast, Deadline::In(20s));
-        ASSERT_TRUE(ShowsTheCast(desktop)) << "the cast is not on the desktop; stderr: " << game->Errors();
-        const Bounds player = BoundsOf(desktop, kBlue);
-        left = player.left;
-        top = player.top;
+        LaunchOnDesktop(changes);
     }
-
-    // Clicks the close button of the title bar above the drawing area's top-right corner and
-    // expects the game to quit. On a busy machine a click on the button is now and then lost
-    // between the compositor and libdecor's plugin, and SDL never reports it; so the click is made
-    // up to three times. A game that ignores the close button fails all three, and each repeat is
-    // reported.
-    void ClickTheCloseButtonAndExpectQuit() {
-        for (int click = 1; click <= 3; ++click) {
-            ClickTheCloseButton();
-            if (HasFatalFailure() || game->WaitForExit(Deadline::In(4s))) break;
-            std::printf("the game was still running 4 s after click %d on the close button\n", click);
-        }
-        ExpectQuit();
-    }
-
-    void ClickTheCloseButton() {
-        // libdecor may draw the title bar a moment after the window's first frame.
-        const auto findButton = [&](const Image& shown) { return CloseButtonOn(shown, left + 1280, top); };
-        const auto button = findButton(x.CaptureUntil(
-            x.Root(), [&](const Image& shown) { return findButton(shown).has_value(); }, Deadline::In(5s)));
-        ASSERT_TRUE(button) << "no close button in the title bar above (" << left + 1280 << ", " << top << ")";
-        // libdecor's plugins find the button under the pointer when the pointer moves, not when it
-        // enters the title bar. So the pointer comes from a few pixels away, as a hand moves, and
-        // goes on moving a pixel to and fro on the glyph until the button lights up: then the
-        // plugin knows where the pointer is. At rest, the light may show only once the game hands
-        // on a frame for it. The patch watched is above and left of the pointer, where the cursor
-        // does not cover it; a plugin that lights nothing there gets a few seconds of moves.
-        const Image before = x.Capture(x.Root());
-        const auto lit = [&](const Image& shown) {
-            for (int row = button->second - 8; row < button->second - 3; ++row) {
-                for (int column = button->first - 8; column < button->first - 3; ++column) {
-                    if (!(shown.At(column, row) == before.At(column, row))) return true;
-                }
-            }
-            return false;
-        };
-        x.MovePointer(button->first - 4, button->second - 2);
-        SleepFor(100ms);
-        const Deadline moving = Deadline::In(3s);
-        for (int step = 0; !moving.Passed(); ++step) {
-            x.MovePointer(button->first + step % 2, button->second);
-            if (lit(x.CaptureUntil(x.Root(), lit, Deadline::In(300ms)))) break;
-        }
-        SleepFor(200ms);
-        x.Click(button->first, button->second);
-    }
-
-    Bounds PlayerOnTheDesktop() { return BoundsOf(x.Capture(x.Root()), kBlue); }
-
-    // The player stands still until Return, then runs right along the top edge.
-    void ExpectReturnStartsTheRun() {
-        SleepFor(300ms);
-        EXPECT_EQ(PlayerOnTheDesktop().left, left) << "moved before Return";
-        x.Tap("Return");
-        const Image moved = x.CaptureUntil(
-            x.Root(), [&](const Image& shown) { return BoundsOf(shown, kBlue).left >= left + 60; }, Deadline::In(5s));
-        EXPECT_GE(BoundsOf(moved, kBlue).left, left + 60) << "Return did not start the run";
-        EXPECT_EQ(BoundsOf(moved, kBlue).top, top);
-    }
-
-    std::optional<Compositor> compositor;
-    int left = 0;
-    int top = 0;
 };
-
-// The memfd that holds the game's own frames is named after the program.
-std::string FramesMemoryName() {
-    const std::string binary = GameBinary();
-    return binary.substr(binary.rfind('/') + 1) + "-frames";
-}
-
-// SDL's surface path maps no such memfd.
-bool DrawsInItsOwnBuffers(const GameProcess& game) {
-    return game.MemoryMaps().find("/memfd:" + FramesMemoryName()) != std::string::npos;
-}
 
 // How many frames the game handed to the compositor, read off the requests in its
 // WAYLAND_DEBUG=client log on standard error: attaches of its own window-sized buffers,

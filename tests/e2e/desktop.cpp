@@ -1,0 +1,150 @@
+#include "tests/e2e/desktop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int Difference(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+}  // namespace
+
+// libdecor's plugins draw different title bars (the cairo plugin a dark one with three buttons,
+// the GTK plugin a light, taller one with only a close button), and so do the compositors that
+// frame X windows (Weston a light, shaded one with boxed buttons, mutter one with a line along
+// its lower edge); but in each the close button is the first glyph from the right in the bar
+// above the drawing area.
+std::optional<std::pair<int, int>> CloseButtonOn(const Image& desktop, int right, int top) {
+    constexpr int kLikeTheBar = 24;     // colour difference between neighbouring rows of the bar
+    constexpr int kGlyph = 96;          // colour difference of a glyph's pixel from the bar
+    constexpr int kHighestBar = 64;     // pixels
+    constexpr int kWidestSearch = 160;  // pixels from the right edge
+    if (top < 2 || right <= kWidestSearch || right > desktop.width) return std::nullopt;
+    // The bar's rows, read off a column left of every button: upwards from just above the
+    // corner, or from above the line along the bar's lower edge, while each row is like the one
+    // below it, so that a shaded bar counts whole.
+    const int plain = right - kWidestSearch - 1;
+    const auto barColour = [&](int y) { return desktop.At(plain, y); };
+    int barBottom = top;  // exclusive
+    if (Difference(barColour(top - 2), barColour(top - 1)) > kLikeTheBar) --barBottom;
+    int barTop = barBottom - 1;
+    while (barTop > 0 && top - barTop < kHighestBar &&
+           Difference(barColour(barTop - 1), barColour(barTop)) <= kLikeTheBar) {
+        --barTop;
+    }
+    // Glyphs sit in the middle of the bar: its upper and lower quarters, where window corners
+    // are rounded and buttons have their edges, are left out. Columns from the right: the first
+    // with glyph pixels starts the glyph, the first without after it ends it. A column that
+    // differs all the way down is a border of the window or of a button, not a glyph.
+    const int quarter = (barBottom - barTop) / 4;
+    const int searchTop = barTop + quarter;
+    const int searchBottom = barBottom - quarter;  // exclusive
+    int glyphRight = -1;
+    int glyphLeft = -1;
+    int glyphTop = searchBottom;
+    int glyphBottom = searchTop;
+    for (int x = right - 1; x > plain; --x) {
+        int count = 0;
+        int columnTop = searchBottom;
+        int columnBottom = searchTop;
+        for (int y = searchTop; y < searchBottom; ++y) {
+            if (Difference(desktop.At(x, y), barColour(y)) <= kGlyph) continue;
+            ++count;
+            columnTop = std::min(columnTop, y);
+            columnBottom = std::max(columnBottom, y);
+        }
+        const bool border = count == searchBottom - searchTop;
+        if (count == 0 || border) {
+            if (glyphRight >= 0) break;
+            continue;
+        }
+        if (glyphRight < 0) glyphRight = x;
+        glyphLeft = x;
+        glyphTop = std::min(glyphTop, columnTop);
+        glyphBottom = std::max(glyphBottom, columnBottom);
+    }
+    if (glyphRight < 0) return std::nullopt;
+    return std::make_pair((glyphLeft + glyphRight) / 2, (glyphTop + glyphBottom) / 2);
+}
+
+// The memfd that holds the game's own frames is named after the program.
+std::string FramesMemoryName() {
+    const std::string binary = GameBinary();
+    return binary.substr(binary.rfind('/') + 1) + "-frames";
+}
+
+// SDL's surface path maps no such memfd.
+bool DrawsInItsOwnBuffers(const GameProcess& game) {
+    return game.MemoryMaps().find("/memfd:" + FramesMemoryName()) != std::string::npos;
+}
+
+void DesktopTest::SetUp() { compositor.emplace(server.Display(), CompositorKind(), Xwayland()); }
+
+void DesktopTest::LaunchOnDesktop(const Environment& changes) {
+    game.emplace(server.Display(), changes);
+    ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
+    x.Focus(compositor->OutputWindow());
+    // The pointer stays away from the game window, so that the cursor hides nothing.
+    x.MovePointer(1590, 890);
+    // A compositor that composites through software OpenGL on a busy machine can take
+    // seconds over its first picture of a new window.
+    const Image desktop = x.CaptureUntil(x.Root(), ShowsTheCast, Deadline::In(20s));
+    ASSERT_TRUE(ShowsTheCast(desktop)) << "the cast is not on the desktop; stderr: " << game->Errors();
+    const Bounds player = BoundsOf(desktop, kBlue);
+    left = player.left;
+    top = player.top;
+}
+
+void DesktopTest::ClickTheCloseButtonAndExpectQuit() {
+    for (int click = 1; click <= 3; ++click) {
+        ClickTheCloseButton();
+        if (HasFatalFailure() || game->WaitForExit(Deadline::In(4s))) break;
+        std::printf("the game was still running 4 s after click %d on the close button\n", click);
+    }
+    ExpectQuit();
+}
+
+void DesktopTest::ClickTheCloseButton() {
+    // libdecor may draw the title bar a moment after the window's first frame.
+    const auto findButton = [&](const Image& shown) { return CloseButtonOn(shown, left + 1280, top); };
+    const auto button = findButton(x.CaptureUntil(
+        x.Root(), [&](const Image& shown) { return findButton(shown).has_value(); }, Deadline::In(5s)));
+    ASSERT_TRUE(button) << "no close button in the title bar above (" << left + 1280 << ", " << top << ")";
+    // libdecor's plugins find the button under the pointer when the pointer moves, not when it
+    // enters the title bar. So the pointer comes from a few pixels away, as a hand moves, and
+    // goes on moving a pixel to and fro on the glyph until the button lights up: then the
+    // plugin knows where the pointer is. At rest, the light may show only once the game hands
+    // on a frame for it. The patch watched is above and left of the pointer, where the cursor
+    // does not cover it; a plugin that lights nothing there gets a few seconds of moves.
+    const Image before = x.Capture(x.Root());
+    const auto lit = [&](const Image& shown) {
+        for (int row = button->second - 8; row < button->second - 3; ++row) {
+            for (int column = button->first - 8; column < button->first - 3; ++column) {
+                if (!(shown.At(column, row) == before.At(column, row))) return true;
+            }
+        }
+        return false;
+    };
+    x.MovePointer(button->first - 4, button->second - 2);
+    SleepFor(100ms);
+    const Deadline moving = Deadline::In(3s);
+    for (int step = 0; !moving.Passed(); ++step) {
+        x.MovePointer(button->first + step % 2, button->second);
+        if (lit(x.CaptureUntil(x.Root(), lit, Deadline::In(300ms)))) break;
+    }
+    SleepFor(200ms);
+    x.Click(button->first, button->second);
+}
+
+Bounds DesktopTest::PlayerOnTheDesktop() { return BoundsOf(x.Capture(x.Root()), kBlue); }
+
+void DesktopTest::ExpectReturnStartsTheRun() {
+    SleepFor(300ms);
+    EXPECT_EQ(PlayerOnTheDesktop().left, left) << "moved before Return";
+    x.Tap("Return");
+    const Image moved = x.CaptureUntil(
+        x.Root(), [&](const Image& shown) { return BoundsOf(shown, kBlue).left >= left + 60; }, Deadline::In(5s));
+    EXPECT_GE(BoundsOf(moved, kBlue).left, left + 60) << "Return did not start the run";
+    EXPECT_EQ(BoundsOf(moved, kBlue).top, top);
+}

@@ -1,0 +1,112 @@
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <optional>
+#include <string>
+
+#include "tests/e2e/desktop.h"
+
+namespace {
+
+// The game as an X client of the compositor's XWayland: the way SDL 2 runs on a Wayland session
+// of GNOME or KDE Plasma, which sets DISPLAY beside WAYLAND_DISPLAY. SDL 3 prefers Wayland there;
+// SDL_VIDEODRIVER=x11, a player's way to choose X11, keeps every SDL on XWayland here. The
+// compositor draws the window's frame and title bar itself, as an X window manager.
+class XwaylandTest : public DesktopTest, public ::testing::WithParamInterface<Compositor::Kind> {
+protected:
+    Compositor::Kind CompositorKind() const override { return GetParam(); }
+    Compositor::Xwayland Xwayland() const override { return Compositor::Xwayland::On; }
+    void LaunchOnXwayland() {
+        Environment changes = compositor->XwaylandClientEnvironment();
+        changes.emplace("SDL_VIDEODRIVER", "x11");
+        LaunchOnDesktop(changes);
+    }
+
+    // A client of the test's own on the XWayland server, where the game's window is.
+    XClient OnXwayland() const {
+        const Environment xwayland = compositor->XwaylandClientEnvironment();
+        return XClient(*xwayland.at("DISPLAY"), xwayland.at("XAUTHORITY"));
+    }
+
+    // The game's window there, or 0.
+    unsigned long GameWindowOn(XClient& xwayland) const { return xwayland.WaitForWindow("Zarvex", Deadline::In(10s)); }
+
+    // Closes the window as its title bar's close button does and expects the game to quit. On
+    // mutter the button is clicked. Weston 10's frames for X windows now and then ignore every
+    // click on their close button for as long as the window lives, and always while its client
+    // draws nothing (an idle xmessage's too); there the test sends what the button sends, the
+    // window manager's WM_DELETE_WINDOW.
+    void CloseByTheTitleBarAndExpectQuit() {
+        if (GetParam() == Compositor::Kind::Mutter) {
+            ClickTheCloseButtonAndExpectQuit();
+            return;
+        }
+        XClient xwayland = OnXwayland();
+        const unsigned long gameWindow = GameWindowOn(xwayland);
+        ASSERT_NE(gameWindow, 0u);
+        xwayland.Close(gameWindow);
+        ExpectQuit();
+    }
+};
+
+TEST_P(XwaylandTest, DrawsTheCastTheKeysSteerAndClosingTheWindowQuits) {
+    LaunchOnXwayland();
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        XClient xwayland = OnXwayland();
+        EXPECT_NE(GameWindowOn(xwayland), 0u) << "no X window of the game's on XWayland";
+    }
+    EXPECT_FALSE(DrawsInItsOwnBuffers(*game)) << "the game drew for Wayland";
+    ExpectTheCastOnBlack(x.Capture(x.Root()), left, top);
+
+    ExpectReturnStartsTheRun();
+    x.Press("s");
+    const Image down = x.CaptureUntil(
+        x.Root(), [&](const Image& shown) { return BoundsOf(shown, kBlue).top >= top + 60; }, Deadline::In(5s));
+    x.Release("s");
+    EXPECT_GE(BoundsOf(down, kBlue).top, top + 60) << "S did not steer down";
+
+    CloseByTheTitleBarAndExpectQuit();
+}
+
+// At rest the game puts no frame on its window, so XWayland has nothing to hand the compositor
+// and the compositor nothing to repaint; once the run starts, frames come again.
+TEST_P(XwaylandTest, PausedItHandsOnNoFramesAndAfterReturnTheyComeAgain) {
+    LaunchOnXwayland();
+    ASSERT_FALSE(HasFatalFailure());
+    XClient xwayland = OnXwayland();
+    const unsigned long gameWindow = GameWindowOn(xwayland);
+    ASSERT_NE(gameWindow, 0u);
+    xwayland.WatchDrawing(gameWindow);
+    // Whatever the window's set-up and the focus asked for has been shown by now.
+    SleepFor(1s);
+    const int settled = xwayland.DrawingReports();
+    SleepFor(2s);
+    EXPECT_EQ(xwayland.DrawingReports(), settled) << "frames put on the window while paused";
+
+    ExpectReturnStartsTheRun();
+    EXPECT_GE(xwayland.DrawingReports(), settled + 5) << "too few frames for a player on the move";
+    CloseByTheTitleBarAndExpectQuit();
+}
+
+TEST_P(XwaylandTest, TheCompositorGoingAwayEndsItWithStatus2AndTheLostXServerReport) {
+    LaunchOnXwayland();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string display = *compositor->XwaylandClientEnvironment().at("DISPLAY");
+    compositor->Kill();
+    const auto status = game->WaitForExit(Deadline::In(10s));
+    ASSERT_TRUE(status) << "still running without its compositor";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "wait status " << *status << "; " << game->Errors();
+    EXPECT_NE(game->Errors().find("zarvex: lost the X server: the connection to " + display + " broke ("),
+              std::string::npos)
+        << game->Errors();
+}
+
+std::string CompositorName(const ::testing::TestParamInfo<Compositor::Kind>& compositor) {
+    return compositor.param == Compositor::Kind::Weston ? "Weston" : "Mutter";
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, XwaylandTest,
+                         ::testing::Values(Compositor::Kind::Weston, Compositor::Kind::Mutter), CompositorName);
+
+}  // namespace
