@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bench/bench_world.h"
-#include "engine/disc.h"
-#include "engine/draw.h"
-#include "engine/game.h"
+#include "engine/core/disc.h"
+#include "engine/core/draw.h"
+#include "engine/core/game.h"
 
 namespace {
 

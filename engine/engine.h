@@ -1,10 +1,10 @@
 #pragma once
 
 // Everything a game needs from the frame.
-#include "engine/base_entity.h"
-#include "engine/color.h"
-#include "engine/console.h"
-#include "engine/contracts.h"
-#include "engine/game.h"
-#include "engine/process.h"
-#include "engine/random.h"
+#include "engine/core/base_entity.h"
+#include "engine/core/color.h"
+#include "engine/core/contracts.h"
+#include "engine/core/game.h"
+#include "engine/platform/console.h"
+#include "engine/platform/process.h"
+#include "engine/platform/random.h"

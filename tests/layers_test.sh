@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Fails when a layer reaches past its bounds: the frame (engine/) knows no game, so it includes
-# nothing from zarvex/; the game's rules (zarvex/) know no SDL, so they include no SDL header.
+# Fails when a layer or a room of the frame reaches past its bounds:
+# - the frame (engine/) knows no game, so it includes nothing from zarvex/;
+# - the game's rules (zarvex/) know no SDL, so they include no SDL header, and they and main.cpp
+#   reach the frame through engine/engine.h alone;
+# - the platform pieces (engine/platform/) sit beneath the rest and include nothing of it;
+# - each way of presenting frames (a folder under engine/presenters/) is named by nothing but
+#   the chooser (engine/presenters/presenter.cpp): not by the core, not by another backend.
 # Argument: the source tree.
 set -euo pipefail
 cd "$1"
@@ -17,4 +22,14 @@ report() {
 include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]'
 report "engine/ includes the game" "$(grep -rnE "${include}zarvex/" engine/ || true)"
 report "zarvex/ includes SDL" "$(grep -rnE "${include}SDL2?[/_.]" zarvex/ || true)"
+report "the game reaches into the frame past engine/engine.h" \
+    "$(grep -rnE "${include}engine/" zarvex/ main.cpp | grep -vF '"engine/engine.h"' || true)"
+report "engine/platform/ includes the core or the presenters" \
+    "$(grep -rnE "${include}engine/(core|presenters)/" engine/platform/ || true)"
+chooser=engine/presenters/presenter.cpp
+for backend in engine/presenters/*/; do
+    backend=${backend%/}
+    named=$(grep -rnE "${include}${backend}/" engine/ | grep -vE "^(${backend}/|${chooser}:)" || true)
+    report "${backend}/ is named outside itself and the chooser" "$named"
+done
 exit $status

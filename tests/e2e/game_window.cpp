@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/disc.h"
+#include "engine/core/disc.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/game.h"
+#include "engine/core/game.h"
 #include "tests/e2e/harness.h"
-#include "tests/engine/recording_world.h"
+#include "tests/engine/core/recording_world.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/recording_world.h"
+#include "tests/engine/core/recording_world.h"
 #include "tests/zarvex/zarvex_test.h"
 #include "zarvex/chaser.h"
 #include "zarvex/key_codes.h"

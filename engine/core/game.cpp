@@ -1,0 +1,183 @@
+#include "engine/core/game.h"
+
+#include <SDL.h>
+
+#include <string>
+#include <thread>
+
+#include "engine/core/draw.h"
+#include "engine/core/pacing.h"
+#include "engine/platform/clock.h"
+#include "engine/platform/console.h"
+#include "engine/platform/display_probe.h"
+#include "engine/platform/fatal.h"
+#include "engine/platform/video_driver.h"
+#include "engine/platform/x11_connection.h"
+#include "engine/presenters/presenter.h"
+
+namespace {
+
+// SDL 3 has no headless fallback: where it finds no display, SDL_Init itself fails.
+[[noreturn]] void ExitAfterFailedInit() {
+    const std::string failure = SdlFailureReport("SDL_Init failed", SDL_GetError());
+    if (!DisplayServerReachable()) ExitWithMessage("no display available (" + failure + ")");
+    ExitWithMessage(failure);
+}
+
+// SDL 2 falls back to these drivers when it finds no display, and the game would then run with no
+// window and no way to quit but a signal.
+bool IsHeadlessDriver(const std::string& driver) { return driver == "offscreen" || driver == "dummy"; }
+
+// The video driver asked for by name, or nullptr. SDL_GetHint also answers from the
+// SDL_VIDEODRIVER environment variable; SDL before 2.0.22 has the variable but no name for the hint.
+const char* VideoDriverAskedFor() {
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+    return SDL_GetHint(SDL_HINT_VIDEODRIVER);
+#else
+    return SDL_GetHint("SDL_VIDEODRIVER");
+#endif
+}
+
+void RefuseHeadlessFallback() {
+    const std::string driver = CurrentVideoDriverName();
+    // A driver asked for by name is honoured.
+    if (IsHeadlessDriver(driver) && VideoDriverAskedFor() == nullptr) {
+        ExitWithMessage("no display available (SDL fell back to its '" + driver + "' video driver)");
+    }
+}
+
+// SDL reads this hint when the window surface is first fetched. On X11, without a GPU, SDL's
+// default routes the surface through software OpenGL, which costs several milliseconds per
+// frame; writing to the X server directly costs a fraction of one. Other drivers, Wayland's
+// among them, have no direct surface and need the default. Normal priority leaves the user's
+// environment the last word.
+void PreferDirectSurfaceOnX11() {
+    if (CurrentVideoDriverName() == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+}  // namespace
+
+void Game::Start() {
+    CreateWindow();
+    std::thread renderThread([this] { loopRender(); });
+    loopTick();
+    renderThread.join();
+}
+
+void Game::CreateWindow() {
+    // Interrupt, hang-up and termination signals keep their default action instead of becoming
+    // quit events; the override priority wins over SDL_NO_SIGNAL_HANDLERS in the environment.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+
+    if (SDL_Init(SDL_INIT_EVERYTHING) != 0) ExitAfterFailedInit();
+    RefuseHeadlessFallback();
+    // SDL's X11 driver opens its connection in SDL_Init, and its window creation already talks
+    // over it: a server lost from here on must give the game's report too. SDL sets no handler
+    // of its own for a broken connection, then or later.
+    if (CurrentVideoDriverName() == "x11") ReportLostXServer();
+    PreferDirectSurfaceOnX11();
+
+    const std::string title = WindowTitle.empty() ? "Pravik Alpha" : WindowTitle;
+    int32_t width = static_cast<int32_t>(WindowWidth);
+    int32_t height = static_cast<int32_t>(WindowHeight);
+    if (width == 0) width = 800;
+    if (height == 0) height = 600;
+
+    Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                              SDL_WINDOW_SHOWN);
+    if (Window == nullptr) ExitWithSdlError("SDL_CreateWindow failed");
+}
+
+void Game::Tick() {
+    const std::lock_guard lock(WorldLock);
+    World->Tick(*this);
+    const EntityList entities = World->GetEntities();
+    for (const auto& entity : entities) entity->Tick(*World);
+}
+
+void Game::Render() {
+    if (!presenter) presenter = NewPresenter(Window);
+    SDL_Surface* surface = presenter->BeginFrame();
+    // The screen still holds every frame it was given: this pass shows nothing new.
+    if (surface == nullptr) return;
+    SDL_FillRect(surface, nullptr, 0);
+    {
+        const std::lock_guard lock(WorldLock);
+        DrawEntities(surface, *World, drawn);
+    }
+    if (presenter->Present(drawn)) ++FramesShown;
+}
+
+void Game::HandleEvent(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) {
+        Print("Quit\n");
+        Quit = true;
+        return;
+    }
+    if (event.type == SDL_WINDOWEVENT) {
+        HandleWindowEvent(event.window.event);
+        return;
+    }
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
+
+    // Press and release are told apart by the key state alone. SDL repeats key-down events while
+    // a key is held; only the first one after a release counts as a press.
+    const int64_t code = event.key.keysym.sym;
+    const std::lock_guard lock(WorldLock);
+    if (event.key.state != SDL_PRESSED) {
+        World->MarkKeyUp(code);
+        return;
+    }
+    const bool wasKeyPressed = World->IsKeyDown(code);
+    World->MarkKeyDown(code);
+    if (wasKeyPressed) return;
+    World->KeyPressed(code);
+    // Fetched only now: KeyPressed may have replaced the whole list.
+    const EntityList entities = World->GetEntities();
+    for (const auto& entity : entities) entity->KeyPressed(code);
+}
+
+void Game::HandleWindowEvent(uint8_t what) {
+    // Without a compositing window manager, X keeps no copy of a covered window: uncovered, its
+    // area is blank until the game hands on a frame, even one that shows nothing new. On Wayland,
+    // libdecor redraws the title bar when the window is shown or gains or loses the focus, in a
+    // subsurface whose new state takes effect only with a commit of the game's surface: until
+    // then the screen shows, and the pointer meets, the old title bar.
+    const bool pictureLost = what == SDL_WINDOWEVENT_EXPOSED || what == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                             what == SDL_WINDOWEVENT_RESIZED || what == SDL_WINDOWEVENT_SHOWN ||
+                             what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_FOCUS_LOST;
+    if (pictureLost && presenter) presenter->ShowNextFrameAnew();
+}
+
+void Game::loopTick() {
+    while (!Quit) {
+        const int64_t last_tick = MonotonicMillis();
+        Tick();
+        ++Ticks;
+        const int64_t current_tick = MonotonicMillis();
+        const int64_t next_tick_ms = PauseAfterPass(current_tick - last_tick);
+        if (next_tick_ms > 0) SleepMillis(next_tick_ms);
+    }
+}
+
+void Game::loopRender() {
+    SDL_Window* const window = Window;
+    while (!Quit) {
+        const uint64_t last_sdl_tick = SDL_GetTicks64();
+        DrainEvents();
+        Render();
+        ++Renders;
+        const uint64_t current_sdl_tick = SDL_GetTicks64();
+        const int64_t next_frame_ms = PauseAfterPass(static_cast<int64_t>(current_sdl_tick - last_sdl_tick));
+        if (next_frame_ms > 0) SDL_Delay(static_cast<uint32_t>(next_frame_ms));
+    }
+    presenter.reset();
+    SDL_DestroyWindow(window);
+    Window = nullptr;
+    SDL_Quit();
+}
+
+void Game::DrainEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) HandleEvent(event);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/core/contracts.h"
+#include "engine/presenters/presenter.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+// The frame: owns the window and runs the tick loop (on the thread that calls Start) and the
+// render loop (on a thread of its own). The caller fills in the window settings and the world,
+// keeps the record alive until Start returns, and never touches it while Start runs.
+class Game {
+public:
+    // Opens the window, starts the render thread, runs the tick loop on this thread and returns
+    // once the game has quit and the render thread has shut SDL down. Call once, on the main thread.
+    void Start();
+    // Initialises SDL and opens the window; a failure ends the process with status 2.
+    void CreateWindow();
+    // One simulation step: the world's Tick, then every entity's Tick. Takes the world lock.
+    void Tick();
+    // Draws one frame and hands it to the screen if it changes what the screen shows; draws
+    // nothing while the screen holds every frame it was given. The world lock is held only for
+    // the entity pass.
+    void Render();
+    // Handles every queued SDL event in queue order, a quit event included. Render thread.
+    void DrainEvents();
+    // Handles one SDL event: a quit event sets Quit, a key event updates the world under the lock,
+    // a window event after which the window needs its picture anew has the next frame shown.
+    void HandleEvent(const SDL_Event& event);
+
+    int64_t WindowWidth = 0;   // pixels; 0 selects 800
+    int64_t WindowHeight = 0;  // pixels; 0 selects 600
+    std::string WindowTitle;   // UTF-8; empty selects "Pravik Alpha"
+    SDL_Window* Window = nullptr;
+    std::shared_ptr<::World> World;
+    std::atomic<bool> Quit = false;
+    std::string Test;
+    int64_t Ticks = 0;    // completed ticks; tick thread only
+    int64_t Renders = 0;  // completed frames; render thread only
+    // Frames handed to the screen, the others showing nothing new. Counted by the render thread,
+    // read by whoever watches the game.
+    std::atomic<int64_t> FramesShown = 0;
+
+    // Makes a whole tick, the handling of one key event and the entity pass of a frame mutually
+    // exclusive. Never held while sleeping, polling events or presenting.
+    std::mutex WorldLock;
+
+private:
+    void loopTick();
+    void loopRender();
+    void HandleWindowEvent(uint8_t what);
+
+    // Made by the first Render and destroyed before the window; render thread only.
+    std::unique_ptr<Presenter> presenter;
+    // What the pass in progress drew, kept to reuse its memory; render thread only.
+    DrawnFrame drawn;
+};

@@ -1,0 +1,34 @@
+#include "engine/platform/fatal.h"
+
+#include <SDL.h>
+#include <errno.h>  // program_invocation_short_name, a GNU extension
+#include <unistd.h>
+
+#include "engine/platform/console.h"
+
+void ExitWithSdlError(const std::string& what) { ExitWithMessage(SdlFailureReport(what, SDL_GetError())); }
+
+void ExitWithSdlErrorAfterCleanUp(const std::string& what, SDL_Window* window) {
+    // SDL_Quit may clear the error text, so the report is taken first.
+    ExitWithMessageAfterCleanUp(SdlFailureReport(what, SDL_GetError()), window);
+}
+
+void ExitWithMessageAfterCleanUp(const std::string& message, SDL_Window* window) {
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    ExitWithMessage(message);
+}
+
+void ExitWithMessage(const std::string& message) {
+    ReportToStandardError(message);
+    _exit(2);
+}
+
+void ReportToStandardError(const std::string& message) {
+    WriteWhole(STDERR_FILENO, std::string(program_invocation_short_name) + ": " + message + "\n");
+}
+
+std::string SdlFailureReport(const std::string& what, const char* sdlError) {
+    if (sdlError == nullptr || *sdlError == '\0') return what + " (SDL gave no reason)";
+    return what + ": " + sdlError;
+}

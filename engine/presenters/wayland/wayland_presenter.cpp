@@ -1,0 +1,304 @@
+#include "engine/presenters/wayland/wayland_presenter.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <errno.h>  // program_invocation_short_name, a GNU extension
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/platform/fatal.h"
+#include "engine/presenters/shown_frame.h"
+
+namespace {
+
+// Enough for every compositor seen so far: Weston holds two, mutter nested in X11 up to five.
+constexpr size_t kFirstBuffers = 3;
+constexpr size_t kMostBuffers = 6;
+constexpr int32_t kBytesPerPixel = 4;
+
+// The window's size in pixels. SDL before 2.26 has no call for it; there the size SDL_GetWindowSize
+// gives is in pixels for a window made without SDL_WINDOW_ALLOW_HIGHDPI, as the game's is.
+void WindowSizeInPixels(SDL_Window* window, int* width, int* height) {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    SDL_GetWindowSizeInPixels(window, width, height);
+#else
+    SDL_GetWindowSize(window, width, height);
+#endif
+}
+
+// Owners of Wayland objects, each destroyed by its own request.
+template <typename T, void (*destroy)(T*)>
+struct Destroyer {
+    void operator()(T* object) const { destroy(object); }
+};
+void DestroyWrapper(wl_display* wrapper) { wl_proxy_wrapper_destroy(wrapper); }
+using EventQueue = std::unique_ptr<wl_event_queue, Destroyer<wl_event_queue, wl_event_queue_destroy>>;
+using DisplayWrapper = std::unique_ptr<wl_display, Destroyer<wl_display, DestroyWrapper>>;
+using Registry = std::unique_ptr<wl_registry, Destroyer<wl_registry, wl_registry_destroy>>;
+using Shm = std::unique_ptr<wl_shm, Destroyer<wl_shm, wl_shm_destroy>>;
+using ShmPool = std::unique_ptr<wl_shm_pool, Destroyer<wl_shm_pool, wl_shm_pool_destroy>>;
+using WlBuffer = std::unique_ptr<wl_buffer, Destroyer<wl_buffer, wl_buffer_destroy>>;
+using SurfaceWrapper = std::unique_ptr<SDL_Surface, Destroyer<SDL_Surface, SDL_FreeSurface>>;
+
+// The memfd's name, which /proc/PID/maps shows: the frames of the program that runs.
+std::string MemoryName() { return std::string(program_invocation_short_name) + "-frames"; }
+
+// A memfd mapped into this process; the compositor maps the same file through the pool.
+class SharedMemory {
+public:
+    SharedMemory() = default;
+    ~SharedMemory() { Release(); }
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+
+    // Makes `size` bytes. Gives false, and says why in `whyNot`, when any step fails.
+    bool Create(size_t size, std::string& whyNot) {
+        Release();
+        fd = memfd_create(MemoryName().c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (fd < 0) return Failed("memfd_create", whyNot);
+        if (ftruncate(fd, static_cast<off_t>(size)) != 0) return Failed("ftruncate", whyNot);
+        // The compositor may trust that the file never shrinks under its mapping.
+        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL);
+        void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (mapped == MAP_FAILED) return Failed("mmap", whyNot);
+        data = static_cast<uint8_t*>(mapped);
+        length = size;
+        return true;
+    }
+
+    void Release() {
+        if (data != nullptr) munmap(data, length);
+        if (fd >= 0) close(fd);
+        data = nullptr;
+        length = 0;
+        fd = -1;
+    }
+
+    int Fd() const { return fd; }
+    uint8_t* Data() const { return data; }
+
+private:
+    bool Failed(const char* step, std::string& whyNot) {
+        whyNot = std::string(step) + " failed: " + std::strerror(errno);
+        Release();
+        return false;
+    }
+
+    int fd = -1;
+    uint8_t* data = nullptr;
+    size_t length = 0;
+};
+
+// One frame's pixels in the pool, and whether the compositor still holds it.
+struct Buffer {
+    WlBuffer buffer;
+    SurfaceWrapper pixels;  // the same memory as an SDL surface, for the drawing code
+    bool held = false;
+};
+
+void OnRelease(void* buffer, wl_buffer*) { static_cast<Buffer*>(buffer)->held = false; }
+const wl_buffer_listener kBufferListener = {OnRelease};
+
+// The game's frames in shared-memory buffers of its own, attached to the wl_surface of SDL's
+// window. Its objects live on an event queue of their own, which only this presenter
+// dispatches: SDL's queue and its objects are left to SDL. Everything runs on the render thread,
+// which also pumps SDL's events, so the game's commits never race SDL's commits of the surface.
+class WaylandPresenter : public Presenter {
+public:
+    WaylandPresenter(SDL_Window* shown, wl_display* connection, wl_surface* target)
+        : window(shown), display(connection), surface(target) {}
+
+    ~WaylandPresenter() override {
+        // Buffers, pool, wl_shm, registry, wrapper and queue, then the memory: each goes before
+        // what it was made from, and the compositor hears of it before SDL destroys the window.
+        buffers.clear();
+        pool.reset();
+        shm.reset();
+        registry.reset();
+        wrapper.reset();
+        queue.reset();
+        wl_display_flush(display);
+        memory.Release();
+    }
+
+    bool SetUp(std::string& whyNot) {
+        queue.reset(wl_display_create_queue(display));
+        wrapper.reset(static_cast<wl_display*>(wl_proxy_create_wrapper(display)));
+        if (!queue || !wrapper) return Refuse("cannot make an event queue", whyNot);
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper.get()), queue.get());
+        registry.reset(wl_display_get_registry(wrapper.get()));
+        if (!registry) return Refuse("cannot read the compositor's globals", whyNot);
+        wl_registry_add_listener(registry.get(), &kRegistryListener, this);
+        if (wl_display_roundtrip_queue(display, queue.get()) < 0) {
+            return Refuse("the compositor did not answer", whyNot);
+        }
+        if (!shm) return Refuse("the compositor offers no wl_shm", whyNot);
+        return BuildForWindowSize(whyNot);
+    }
+
+    // Whether the compositor takes explicit sync objects for surfaces drawn through EGL.
+    bool HasExplicitSync() const { return explicitSync; }
+
+    SDL_Surface* BeginFrame() override {
+        ReadReleases();
+        std::string whyNot;
+        if (WindowSizeChanged() && !BuildForWindowSize(whyNot)) {
+            ExitWithMessageAfterCleanUp("cannot make frames for the resized window: " + whyNot, window);
+        }
+        current = TakeReleasedBuffer();
+        return current != nullptr ? current->pixels.get() : nullptr;
+    }
+
+    bool Present(const DrawnFrame& drawn) override {
+        Buffer* const drawnOn = current;
+        current = nullptr;
+        if (drawnOn == nullptr || !onScreen.HandOn(drawn)) return false;
+        wl_surface_attach(surface, drawnOn->buffer.get(), 0, 0);
+        // damage_buffer came with version 4 of wl_surface; before it, damage in surface
+        // coordinates, here the whole surface, does the same.
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+            wl_surface_damage_buffer(surface, 0, 0, width, height);
+        } else {
+            wl_surface_damage(surface, 0, 0, INT32_MAX, INT32_MAX);
+        }
+        wl_surface_commit(surface);
+        drawnOn->held = true;
+        wl_display_flush(display);
+        return true;
+    }
+
+    void ShowNextFrameAnew() override { onScreen.Forget(); }
+
+private:
+    static void OnGlobal(void* presenter, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+        auto* self = static_cast<WaylandPresenter*>(presenter);
+        if (std::strcmp(interface, wl_shm_interface.name) == 0 && !self->shm) {
+            self->shm.reset(static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1)));
+        } else if (std::strcmp(interface, "wp_linux_drm_syncobj_manager_v1") == 0) {
+            self->explicitSync = true;
+        }
+    }
+    static void OnGlobalRemoved(void*, wl_registry*, uint32_t) {}
+    static constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemoved};
+
+    static bool Refuse(const char* why, std::string& whyNot) {
+        whyNot = why;
+        return false;
+    }
+
+    // Reads what the compositor has sent without waiting for more, and handles what is for this
+    // queue: the buffers it has let go of. A broken connection ends the game, as SDL would.
+    void ReadReleases() {
+        while (wl_display_prepare_read_queue(display, queue.get()) != 0) {
+            if (wl_display_dispatch_queue_pending(display, queue.get()) < 0) ConnectionLost();
+        }
+        pollfd socket{wl_display_get_fd(display), POLLIN, 0};
+        if (poll(&socket, 1, 0) > 0) {
+            if (wl_display_read_events(display) < 0) ConnectionLost();
+        } else {
+            wl_display_cancel_read(display);
+        }
+        if (wl_display_dispatch_queue_pending(display, queue.get()) < 0) ConnectionLost();
+    }
+
+    [[noreturn]] void ConnectionLost() {
+        ExitWithMessageAfterCleanUp(
+            std::string("lost the Wayland compositor: ") + std::strerror(wl_display_get_error(display)), window);
+    }
+
+    bool WindowSizeChanged() const {
+        int pixelsWide = 0;
+        int pixelsHigh = 0;
+        WindowSizeInPixels(window, &pixelsWide, &pixelsHigh);
+        return pixelsWide != width || pixelsHigh != height;
+    }
+
+    // Makes the pool for the window's size in pixels, with room for the most buffers, and the
+    // first few buffers in it. Pages nobody has written take no memory, so the room costs none.
+    bool BuildForWindowSize(std::string& whyNot) {
+        onScreen.Forget();
+        buffers.clear();
+        pool.reset();
+        WindowSizeInPixels(window, &width, &height);
+        if (width <= 0 || height <= 0) return Refuse("the window has no size", whyNot);
+        const size_t bufferBytes = size_t(width) * size_t(height) * kBytesPerPixel;
+        if (!memory.Create(bufferBytes * kMostBuffers, whyNot)) return false;
+        pool.reset(wl_shm_create_pool(shm.get(), memory.Fd(), static_cast<int32_t>(bufferBytes * kMostBuffers)));
+        if (!pool) return Refuse("cannot make a wl_shm pool", whyNot);
+        while (buffers.size() < kFirstBuffers) {
+            if (!AddBuffer()) return Refuse("cannot make a buffer", whyNot);
+        }
+        return true;
+    }
+
+    bool AddBuffer() {
+        const int32_t stride = width * kBytesPerPixel;
+        const size_t offset = buffers.size() * size_t(stride) * size_t(height);
+        auto added = std::make_unique<Buffer>();
+        added->buffer.reset(wl_shm_pool_create_buffer(pool.get(), static_cast<int32_t>(offset), width, height, stride,
+                                                      WL_SHM_FORMAT_XRGB8888));
+        added->pixels.reset(SDL_CreateRGBSurfaceWithFormatFrom(memory.Data() + offset, width, height, 32, stride,
+                                                               SDL_PIXELFORMAT_XRGB8888));
+        if (!added->buffer || !added->pixels) return false;
+        wl_buffer_add_listener(added->buffer.get(), &kBufferListener, added.get());
+        buffers.push_back(std::move(added));
+        return true;
+    }
+
+    // A buffer the compositor is not holding; a new one while all are held, up to the most; or
+    // nothing once there are that many and the compositor holds them all.
+    Buffer* TakeReleasedBuffer() {
+        for (const auto& buffer : buffers) {
+            if (!buffer->held) return buffer.get();
+        }
+        if (buffers.size() < kMostBuffers && AddBuffer()) return buffers.back().get();
+        return nullptr;
+    }
+
+    SDL_Window* window;
+    wl_display* display;  // SDL's connection
+    wl_surface* surface;  // SDL's window's surface
+    int width = 0;        // pixels
+    int height = 0;       // pixels
+    bool explicitSync = false;
+
+    SharedMemory memory;
+    EventQueue queue;
+    DisplayWrapper wrapper;
+    Registry registry;
+    Shm shm;
+    ShmPool pool;
+    std::vector<std::unique_ptr<Buffer>> buffers;
+    Buffer* current = nullptr;  // taken by BeginFrame, not yet presented
+    ShownFrame onScreen;        // what the screen was handed last
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> NewWaylandPresenter(SDL_Window* window, std::string& whyNot) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
+        whyNot = "SDL gives no Wayland surface for the window";
+        return nullptr;
+    }
+    auto presenter = std::make_unique<WaylandPresenter>(window, info.info.wl.display, info.info.wl.surface);
+    if (!presenter->SetUp(whyNot)) return nullptr;
+    // Where SDL made an EGL window for the surface, Mesa on a GPU attaches sync objects to it
+    // under a compositor with explicit sync, and a shared-memory buffer committed there is a
+    // protocol error.
+    if (info.info.wl.egl_window != nullptr && presenter->HasExplicitSync()) {
+        whyNot = "SDL drew the window through EGL and the compositor uses explicit sync";
+        return nullptr;
+    }
+    return presenter;
+}

@@ -1,0 +1,212 @@
+#include "engine/core/draw.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/base_entity.h"
+#include "engine/platform/console.h"
+#include "engine/presenters/shown_frame.h"
+#include "tests/engine/core/recording_world.h"
+
+namespace {
+
+std::shared_ptr<BaseEntity> MakeEntity(const char* shape, int64_t x, int64_t y, int64_t width, int64_t height,
+                                       Color color = {10, 20, 30, 255}) {
+    auto entity = std::make_shared<BaseEntity>();
+    entity->Shape = shape;
+    entity->X = x;
+    entity->Y = y;
+    entity->Width = width;
+    entity->Height = height;
+    entity->Color = color;
+    return entity;
+}
+
+// A real offscreen SDL surface in a format with an alpha channel, so that a colour differing
+// from black only in alpha can be told apart.
+using Spans = std::map<int, std::pair<int, int>>;
+
+class DrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surface, nullptr) << SDL_GetError();
+        SDL_FillRect(surface, nullptr, 0);
+        SetConsoleSink([this](std::string_view message) { printed.emplace_back(message); });
+    }
+    void TearDown() override {
+        SetConsoleSink(nullptr);
+        SDL_FreeSurface(surface);
+    }
+
+    void Draw() { DrawEntities(surface, world, drawn); }
+
+    uint32_t Pixel(int x, int y) const {
+        const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
+        return reinterpret_cast<const uint32_t*>(row)[x];
+    }
+    uint32_t Mapped(Color color) const { return SDL_MapRGBA(surface->format, color.R, color.G, color.B, color.A); }
+
+    // The run of drawn pixels on one row as (first x, last x), or nothing for an empty row.
+    // Fails the test if the row holds more than one run.
+    std::optional<std::pair<int, int>> Span(int y) const {
+        std::optional<std::pair<int, int>> span;
+        for (int x = 0; x < surface->w; ++x) {
+            if (Pixel(x, y) == 0) continue;
+            if (span && span->second != x - 1) ADD_FAILURE() << "row " << y << " has a gap at x " << x;
+            if (!span) span.emplace(x, x);
+            span->second = x;
+        }
+        return span;
+    }
+
+    // Checks every row: rows in `expected` hold exactly that span, all others nothing.
+    void ExpectSpans(const Spans& expected) const {
+        for (int y = 0; y < surface->h; ++y) {
+            SCOPED_TRACE("row " + std::to_string(y));
+            const auto found = expected.find(y);
+            if (found == expected.end()) {
+                EXPECT_EQ(Span(y), std::nullopt);
+            } else {
+                EXPECT_EQ(Span(y), found->second);
+            }
+        }
+    }
+
+    SDL_Surface* surface = nullptr;
+    RecordingWorld world;
+    DrawnFrame drawn;
+    std::vector<std::string> printed;
+};
+
+TEST_F(DrawTest, RectangleFillsExactlyItsBox) {
+    world.entities = {MakeEntity("rectangle", 3, 4, 5, 2)};
+    Draw();
+    ExpectSpans({{4, {3, 7}}, {5, {3, 7}}});
+}
+
+struct DiscCase {
+    const char* name;
+    int64_t x, y, width, height;
+    Spans spans;  // in surface coordinates
+};
+
+TEST_F(DrawTest, DiscIsDrawnAsOnePixelSpansPerRow) {
+    // The odd-width discs sit at (10, 10) so that the span one pixel left of the box is visible.
+    // clang-format off
+    const DiscCase cases[] = {
+        {"5x5", 10, 10, 5, 5, {{11, {10, 13}}, {12, {10, 13}}, {13, {10, 13}}, {14, {10, 13}}}},
+        {"5x6", 10, 10, 5, 6, {{11, {10, 13}}, {12, {10, 13}}, {13, {9, 14}}, {14, {10, 13}}, {15, {10, 13}}}},
+        {"10x20", 0, 0, 10, 20, {{6, {2, 7}}, {7, {1, 8}}, {8, {1, 8}}, {9, {1, 8}}, {10, {0, 9}},
+                                 {11, {1, 8}}, {12, {1, 8}}, {13, {1, 8}}, {14, {2, 7}}}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_FillRect(surface, nullptr, 0);
+        world.entities = {MakeEntity("circle", c.x, c.y, c.width, c.height)};
+        Draw();
+        ExpectSpans(c.spans);
+    }
+}
+
+TEST_F(DrawTest, FortyPixelDiscMatchesTheWorkedExample) {
+    world.entities = {MakeEntity("circle", 100, 100, 40, 40)};
+    Draw();
+    EXPECT_EQ(Span(100), std::nullopt);
+    EXPECT_EQ(Span(101), std::make_pair(114, 125));
+    EXPECT_EQ(Span(110), std::make_pair(103, 136));
+    EXPECT_EQ(Span(120), std::make_pair(100, 139));
+    EXPECT_EQ(Span(139), std::make_pair(114, 125));
+    EXPECT_EQ(Span(140), std::nullopt);
+    for (int k = 1; k <= 19; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(Span(120 - k), Span(120 + k));
+    }
+    for (int y = 0; y < 100; ++y) EXPECT_EQ(Span(y), std::nullopt) << "row " << y;
+}
+
+TEST_F(DrawTest, ColoursAreMappedAndUnsetBecomesMagenta) {
+    const Color almostBlack{0, 0, 0, 1};
+    world.entities = {MakeEntity("rectangle", 0, 0, 2, 2, Color{}), MakeEntity("circle", 10, 0, 4, 4, Color{}),
+                      MakeEntity("rectangle", 20, 0, 2, 2, almostBlack)};
+    Draw();
+    EXPECT_EQ(Pixel(0, 0), Mapped({255, 0, 255, 255}));
+    EXPECT_EQ(Pixel(12, 2), Mapped({255, 0, 255, 255}));
+    EXPECT_EQ(Pixel(20, 0), Mapped(almostBlack));
+    EXPECT_NE(Pixel(20, 0), 0u);
+}
+
+TEST_F(DrawTest, LaterEntitiesCoverEarlierOnes) {
+    const Color first{200, 0, 0, 255};
+    const Color second{0, 200, 0, 255};
+    world.entities = {MakeEntity("rectangle", 0, 0, 10, 10, first), MakeEntity("rectangle", 5, 5, 10, 10, second)};
+    Draw();
+    EXPECT_EQ(Pixel(2, 2), Mapped(first));
+    EXPECT_EQ(Pixel(7, 7), Mapped(second));
+    EXPECT_EQ(Pixel(12, 12), Mapped(second));
+}
+
+TEST_F(DrawTest, UnknownShapeIsReportedOnEveryPassAndNotDrawn) {
+    auto odd = MakeEntity("", 0, 0, 10, 10);
+    odd->EntityType = "Ghost";
+    odd->EntityName = "boo";
+    auto triangle = MakeEntity("triangle", 0, 0, 10, 10);
+    triangle->EntityType = "Shape";
+    triangle->EntityName = "t";
+    world.entities = {odd, triangle};
+    Draw();
+    Draw();
+    const std::vector<std::string> expected = {
+        "Unknown shape '' for entity Ghost.boo\n", "Unknown shape 'triangle' for entity Shape.t\n",
+        "Unknown shape '' for entity Ghost.boo\n", "Unknown shape 'triangle' for entity Shape.t\n"};
+    EXPECT_EQ(printed, expected);
+    for (int y = 0; y < 12; ++y) EXPECT_EQ(Span(y), std::nullopt) << "row " << y;
+}
+
+// A presenter hands on a frame only when what it draws differs from the frame shown last: any
+// shape's kind, colour or box, or which shapes there are and in what order.
+TEST_F(DrawTest, AFrameIsHandedOnExactlyWhenWhatItDrawsChanges) {
+    using Change = std::function<void(EntityList&)>;
+    const auto base = [](EntityList& entities) { return std::static_pointer_cast<BaseEntity>(entities[1]); };
+    const struct {
+        const char* name;
+        Change change;
+        bool handedOn;
+    } cases[] = {
+        {"nothing", [](EntityList&) {}, false},
+        {"only the colour", [&](EntityList& e) { base(e)->Color.G = 200; }, true},
+        {"only the alpha", [&](EntityList& e) { base(e)->Color.A = 254; }, true},
+        {"only the shape", [&](EntityList& e) { base(e)->Shape = "rectangle"; }, true},
+        {"only x", [&](EntityList& e) { base(e)->X += 1; }, true},
+        {"only the height", [&](EntityList& e) { base(e)->Height += 1; }, true},
+        {"the order", [](EntityList& e) { std::swap(e[0], e[1]); }, true},
+        {"one more", [](EntityList& e) { e.push_back(MakeEntity("rectangle", 50, 50, 4, 4)); }, true},
+        {"one fewer", [](EntityList& e) { e.pop_back(); }, true},
+        {"an entity that draws nothing", [](EntityList& e) { e.push_back(MakeEntity("triangle", 0, 0, 4, 4)); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.entities = {MakeEntity("rectangle", 0, 0, 10, 10, {200, 0, 0, 255}), MakeEntity("circle", 20, 0, 10, 10)};
+        ShownFrame shown;
+        Draw();
+        EXPECT_TRUE(shown.HandOn(drawn)) << "the first frame";
+        Draw();
+        EXPECT_FALSE(shown.HandOn(drawn)) << "the same frame again";
+        c.change(world.entities);
+        Draw();
+        EXPECT_EQ(shown.HandOn(drawn), c.handedOn);
+        shown.Forget();
+        EXPECT_TRUE(shown.HandOn(drawn)) << "after the screen lost its picture";
+    }
+}
+
+}  // namespace
