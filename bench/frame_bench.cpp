@@ -43,19 +43,35 @@ void ClearFloor(benchmark::State& state) {
 }
 BENCHMARK(ClearFloor);
 
-// The frame's drawing as it runs in Render, less fetching and presenting the window surface.
+// A changed frame as Render makes it, less fetching and presenting the window surface: the
+// entities recorded, then the frame drawn.
 void DrawPass(benchmark::State& state) {
     Surface target;
     auto world = WorldWithEnemies(state.range(0));
     DrawnFrame drawn;
     for (auto _ : state) {
-        SDL_FillRect(target.surface, nullptr, 0);
-        DrawEntities(target.surface, *world, drawn);
+        RecordEntities(*world, drawn);
+        DrawFrame(target.surface, drawn);
         benchmark::ClobberMemory();
     }
     state.counters["entities"] = double(world->Entities.size());
 }
 BENCHMARK(DrawPass)->ArgsProduct({kEnemyCounts});
+
+// An unchanged frame: the entities recorded and found to show what the screen holds, and nothing
+// drawn.
+void UnchangedPass(benchmark::State& state) {
+    auto world = WorldWithEnemies(state.range(0));
+    DrawnFrame drawn;
+    RecordEntities(*world, drawn);
+    const DrawnFrame shown = drawn;
+    for (auto _ : state) {
+        RecordEntities(*world, drawn);
+        benchmark::DoNotOptimize(drawn == shown);
+    }
+    state.counters["entities"] = double(world->Entities.size());
+}
+BENCHMARK(UnchangedPass)->ArgsProduct({kEnemyCounts});
 
 // The same fills, worked out beforehand and issued directly.
 void BareFills(benchmark::State& state) {

@@ -22,15 +22,9 @@ void FillRect(SDL_Surface* surface, const SDL_Rect& rect, Color color) {
     SDL_FillRect(surface, &rect, SDL_MapRGBA(surface->format, color.R, color.G, color.B, color.A));
 }
 
-void DrawDisc(SDL_Surface* surface, const DrawnShape& disc) {
-    ForEachDiscSpan(disc.x, disc.y, disc.width, disc.height, [&](int64_t left, int64_t row, int64_t width) {
-        FillRect(surface, RectOf(left, row, width, 1), disc.color);
-    });
-}
-
 }  // namespace
 
-void DrawEntity(SDL_Surface* surface, const Entity& entity, DrawnFrame& drawn) {
+void RecordEntity(const Entity& entity, DrawnFrame& drawn) {
     const Color color = DrawnColor(entity);
     const std::string& shape = entity.GetShape();
     DrawnShape::Kind kind;
@@ -45,16 +39,25 @@ void DrawEntity(SDL_Surface* surface, const Entity& entity, DrawnFrame& drawn) {
     }
     // A braced list reads the box in order: GetX, GetY, GetWidth, GetHeight.
     drawn.push_back({kind, color, entity.GetX(), entity.GetY(), entity.GetWidth(), entity.GetHeight()});
-    const DrawnShape& drawing = drawn.back();
-    if (kind == DrawnShape::Kind::Rectangle) {
-        FillRect(surface, RectOf(drawing.x, drawing.y, drawing.width, drawing.height), drawing.color);
-    } else {
-        DrawDisc(surface, drawing);
-    }
 }
 
-void DrawEntities(SDL_Surface* surface, World& world, DrawnFrame& drawn) {
+void RecordEntities(World& world, DrawnFrame& drawn) {
     drawn.clear();
     const EntityList entities = world.GetEntities();
-    for (const auto& entity : entities) DrawEntity(surface, *entity, drawn);
+    for (const auto& entity : entities) RecordEntity(*entity, drawn);
+}
+
+void DrawShape(SDL_Surface* surface, const DrawnShape& shape) {
+    if (shape.kind == DrawnShape::Kind::Rectangle) {
+        FillRect(surface, RectOf(shape.x, shape.y, shape.width, shape.height), shape.color);
+        return;
+    }
+    ForEachDiscSpan(shape.x, shape.y, shape.width, shape.height, [&](int64_t left, int64_t row, int64_t width) {
+        FillRect(surface, RectOf(left, row, width, 1), shape.color);
+    });
+}
+
+void DrawFrame(SDL_Surface* surface, const DrawnFrame& drawn) {
+    SDL_FillRect(surface, nullptr, 0);
+    for (const DrawnShape& shape : drawn) DrawShape(surface, shape);
 }

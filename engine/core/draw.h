@@ -23,11 +23,18 @@ struct DrawnShape {
 // Every shape of one frame, in the order drawn.
 using DrawnFrame = std::vector<DrawnShape>;
 
-// Draws every entity of `world` onto `surface` in list order, later ones covering earlier ones,
-// and records in `drawn` (emptied first) what each put on it. The caller holds the world lock;
-// the surface may be the window's or an offscreen one.
-void DrawEntities(SDL_Surface* surface, World& world, DrawnFrame& drawn);
+// Records what drawing every entity of `world` puts on a frame, in list order, in `drawn` (emptied
+// first); an entity whose shape cannot be drawn is reported on the console instead. The caller
+// holds the world lock.
+void RecordEntities(World& world, DrawnFrame& drawn);
 
-// Draws one entity: a "rectangle" over its box, a "circle" as a disc of one-pixel-high spans,
-// anything else reported on the console instead. Appends what it drew to `drawn`.
-void DrawEntity(SDL_Surface* surface, const Entity& entity, DrawnFrame& drawn);
+// Appends what drawing one entity puts on a frame: a "rectangle" fills its box, a "circle" a
+// disc in it; anything else is reported on the console instead and appends nothing.
+void RecordEntity(const Entity& entity, DrawnFrame& drawn);
+
+// Clears `surface` to black and draws every shape of `drawn` on it in order, later ones covering
+// earlier ones. The surface may be the window's or an offscreen one.
+void DrawFrame(SDL_Surface* surface, const DrawnFrame& drawn);
+
+// Draws one shape: a rectangle over its box, a disc as one-pixel-high spans.
+void DrawShape(SDL_Surface* surface, const DrawnShape& shape);

@@ -97,15 +97,17 @@ void Game::Tick() {
 
 void Game::Render() {
     if (!presenter) presenter = NewPresenter(Window);
-    SDL_Surface* surface = presenter->BeginFrame();
-    // The screen still holds every frame it was given: this pass shows nothing new.
-    if (surface == nullptr) return;
-    SDL_FillRect(surface, nullptr, 0);
+    presenter->BeginFrame();
     {
         const std::lock_guard lock(WorldLock);
-        DrawEntities(surface, *World, drawn);
+        RecordEntities(*World, drawn);
     }
-    if (presenter->Present(drawn)) ++FramesShown;
+    // A frame that shows what the screen holds already is not drawn at all.
+    SDL_Surface* const surface = presenter->SurfaceFor(drawn);
+    if (surface == nullptr) return;
+    DrawFrame(surface, drawn);
+    presenter->Present(drawn);
+    ++FramesShown;
 }
 
 void Game::HandleEvent(const SDL_Event& event) {
@@ -171,6 +173,10 @@ void Game::loopRender() {
         const int64_t next_frame_ms = PauseAfterPass(static_cast<int64_t>(current_sdl_tick - last_sdl_tick));
         if (next_frame_ms > 0) SDL_Delay(static_cast<uint32_t>(next_frame_ms));
     }
+    CloseWindow(window);
+}
+
+void Game::CloseWindow(SDL_Window* window) {
     presenter.reset();
     SDL_DestroyWindow(window);
     Window = nullptr;

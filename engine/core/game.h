@@ -22,11 +22,14 @@ public:
     void Start();
     // Initialises SDL and opens the window; a failure ends the process with status 2.
     void CreateWindow();
+    // The render loop's last steps: lets go of what frames reached the screen through, destroys
+    // `window` and shuts SDL down. Render thread.
+    void CloseWindow(SDL_Window* window);
     // One simulation step: the world's Tick, then every entity's Tick. Takes the world lock.
     void Tick();
-    // Draws one frame and hands it to the screen if it changes what the screen shows; draws
-    // nothing while the screen holds every frame it was given. The world lock is held only for
-    // the entity pass.
+    // Records what the entities would draw and, if that changes what the screen shows or the
+    // screen lost its picture, draws the frame and hands it to the screen. The world lock is held
+    // only while the entities are read.
     void Render();
     // Handles every queued SDL event in queue order, a quit event included. Render thread.
     void DrainEvents();
@@ -58,6 +61,6 @@ private:
 
     // Made by the first Render and destroyed before the window; render thread only.
     std::unique_ptr<Presenter> presenter;
-    // What the pass in progress drew, kept to reuse its memory; render thread only.
+    // What the pass in progress recorded, kept to reuse its memory; render thread only.
     DrawnFrame drawn;
 };

@@ -7,25 +7,28 @@
 struct SDL_Surface;
 struct SDL_Window;
 
-// How a finished frame reaches the screen. The render loop asks for pixels to draw each pass on
-// and then has them shown; which way that goes is chosen once, when the presenter is made. A
-// frame that would show what the screen already shows is not handed on, so that a game at rest
-// costs the display server nothing.
+// How a frame reaches the screen. Each pass of the render loop records what it would draw, asks
+// for pixels to draw that on, and has them shown; which way that goes is chosen once, when the
+// presenter is made. A frame that would show what the screen already shows is neither drawn nor
+// handed on, so that a game at rest costs neither the game nor the display server any drawing.
 class Presenter {
 public:
     virtual ~Presenter() = default;
 
-    // Called by the render loop at the start of each pass. Gives the surface to draw this pass
-    // on, covering the whole window, or nullptr when the screen has taken every frame it was
-    // given and none is free yet: the pass then draws and presents nothing. Render thread.
-    virtual SDL_Surface* BeginFrame() = 0;
-    // Called by the render loop once the pass has drawn `drawn` on BeginFrame's surface: hands
-    // the frame to the screen unless the screen shows it already, and says whether it did.
-    // Render thread.
-    virtual bool Present(const DrawnFrame& drawn) = 0;
+    // Called by the render loop at the start of each pass: fetches what this pass may draw on
+    // and takes in the frames the screen has let go of. Render thread.
+    virtual void BeginFrame() = 0;
+    // Called by the render loop once the pass has recorded `drawn`: the surface to draw it on,
+    // covering the whole window, when the screen needs it; or nullptr when the screen shows it
+    // already, or has taken every frame it was given and none is free yet. The pass then draws
+    // and presents nothing. Render thread.
+    virtual SDL_Surface* SurfaceFor(const DrawnFrame& drawn) = 0;
+    // Called by the render loop once `drawn` is drawn, whole, on SurfaceFor's surface: hands it to
+    // the screen. Render thread.
+    virtual void Present(const DrawnFrame& drawn) = 0;
     // Called by the render loop for a window event after which the window needs its picture
-    // anew (exposed, resized, shown, focus gained or lost): the next frame is handed on whatever
-    // it shows. Render thread.
+    // anew (exposed, resized, shown, focus gained or lost): the next frame is drawn and handed
+    // on whatever it shows. Render thread.
     virtual void ShowNextFrameAnew() = 0;
 };
 

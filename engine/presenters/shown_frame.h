@@ -2,17 +2,18 @@
 
 #include "engine/core/draw.h"
 
-// What the screen was last handed, so that a presenter hands on only a frame that changes what
-// the screen shows. Every pass still draws in full; an unchanged frame just stays with the game.
+// What the screen was last handed, so that a presenter hands on, and the render loop draws, only
+// a frame that changes what the screen shows.
 class ShownFrame {
 public:
-    // Whether a frame that drew `drawn` must go to the screen: it differs from the last one handed
-    // on, or the screen holds none since the last Forget. Then takes it as the one shown.
-    bool HandOn(const DrawnFrame& drawn) {
-        if (known && drawn == shown) return false;
+    // Whether the screen shows what `drawn` records already: the last frame handed on recorded the
+    // same, and the screen has not lost it since.
+    bool Shows(const DrawnFrame& drawn) const { return known && drawn == shown; }
+
+    // Takes `drawn` as what the screen shows now.
+    void HandedOn(const DrawnFrame& drawn) {
         shown = drawn;
         known = true;
-        return true;
     }
 
     // The screen no longer holds the last frame as it must be shown: the window was exposed,

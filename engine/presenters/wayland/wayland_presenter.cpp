@@ -148,20 +148,27 @@ public:
     // Whether the compositor takes explicit sync objects for surfaces drawn through EGL.
     bool HasExplicitSync() const { return explicitSync; }
 
-    SDL_Surface* BeginFrame() override {
+    void BeginFrame() override {
         ReadReleases();
         std::string whyNot;
         if (WindowSizeChanged() && !BuildForWindowSize(whyNot)) {
             ExitWithMessageAfterCleanUp("cannot make frames for the resized window: " + whyNot, window);
         }
+    }
+
+    // A buffer holds whatever was last drawn on it. One is taken only for a frame that is then
+    // drawn on it whole and handed on in the same pass, so no buffer goes to the screen with an
+    // older picture than the one recorded.
+    SDL_Surface* SurfaceFor(const DrawnFrame& drawn) override {
+        if (onScreen.Shows(drawn)) return nullptr;
         current = TakeReleasedBuffer();
         return current != nullptr ? current->pixels.get() : nullptr;
     }
 
-    bool Present(const DrawnFrame& drawn) override {
+    void Present(const DrawnFrame& drawn) override {
         Buffer* const drawnOn = current;
         current = nullptr;
-        if (drawnOn == nullptr || !onScreen.HandOn(drawn)) return false;
+        if (drawnOn == nullptr) return;
         wl_surface_attach(surface, drawnOn->buffer.get(), 0, 0);
         // damage_buffer came with version 4 of wl_surface; before it, damage in surface
         // coordinates, here the whole surface, does the same.
@@ -173,7 +180,7 @@ public:
         wl_surface_commit(surface);
         drawnOn->held = true;
         wl_display_flush(display);
-        return true;
+        onScreen.HandedOn(drawn);
     }
 
     void ShowNextFrameAnew() override { onScreen.Forget(); }
@@ -278,7 +285,7 @@ private:
     Shm shm;
     ShmPool pool;
     std::vector<std::unique_ptr<Buffer>> buffers;
-    Buffer* current = nullptr;  // taken by BeginFrame, not yet presented
+    Buffer* current = nullptr;  // taken by SurfaceFor, not yet presented
     ShownFrame onScreen;        // what the screen was handed last
 };
 

@@ -14,26 +14,27 @@ class WindowSurfacePresenter : public Presenter {
 public:
     explicit WindowSurfacePresenter(SDL_Window* shown) : window(shown) {}
 
-    SDL_Surface* BeginFrame() override {
-        SDL_Surface* surface = SDL_GetWindowSurface(window);
+    void BeginFrame() override {
+        surface = SDL_GetWindowSurface(window);
         if (surface == nullptr) {
             ExitWithSdlErrorAfterCleanUp(
                 "SDL_GetWindowSurface failed on the '" + CurrentVideoDriverName() + "' video driver", window);
         }
-        return surface;
     }
 
-    bool Present(const DrawnFrame& drawn) override {
-        if (!onScreen.HandOn(drawn)) return false;
+    SDL_Surface* SurfaceFor(const DrawnFrame& drawn) override { return onScreen.Shows(drawn) ? nullptr : surface; }
+
+    void Present(const DrawnFrame& drawn) override {
         SDL_UpdateWindowSurface(window);
-        return true;
+        onScreen.HandedOn(drawn);
     }
 
     void ShowNextFrameAnew() override { onScreen.Forget(); }
 
 private:
     SDL_Window* window;
-    ShownFrame onScreen;  // what the screen was handed last
+    SDL_Surface* surface = nullptr;  // fetched anew by every BeginFrame
+    ShownFrame onScreen;             // what the screen was handed last
 };
 
 }  // namespace

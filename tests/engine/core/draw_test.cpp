@@ -47,7 +47,10 @@ protected:
         SDL_FreeSurface(surface);
     }
 
-    void Draw() { DrawEntities(surface, world, drawn); }
+    void Draw() {
+        RecordEntities(world, drawn);
+        DrawFrame(surface, drawn);
+    }
 
     uint32_t Pixel(int x, int y) const {
         const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
@@ -197,15 +200,21 @@ TEST_F(DrawTest, AFrameIsHandedOnExactlyWhenWhatItDrawsChanges) {
         SCOPED_TRACE(c.name);
         world.entities = {MakeEntity("rectangle", 0, 0, 10, 10, {200, 0, 0, 255}), MakeEntity("circle", 20, 0, 10, 10)};
         ShownFrame shown;
+        // What a presenter does with each frame: hands it on unless the screen shows it already.
+        const auto handOn = [&] {
+            if (shown.Shows(drawn)) return false;
+            shown.HandedOn(drawn);
+            return true;
+        };
         Draw();
-        EXPECT_TRUE(shown.HandOn(drawn)) << "the first frame";
+        EXPECT_TRUE(handOn()) << "the first frame";
         Draw();
-        EXPECT_FALSE(shown.HandOn(drawn)) << "the same frame again";
+        EXPECT_FALSE(handOn()) << "the same frame again";
         c.change(world.entities);
         Draw();
-        EXPECT_EQ(shown.HandOn(drawn), c.handedOn);
+        EXPECT_EQ(handOn(), c.handedOn);
         shown.Forget();
-        EXPECT_TRUE(shown.HandOn(drawn)) << "after the screen lost its picture";
+        EXPECT_TRUE(handOn()) << "after the screen lost its picture";
     }
 }
 

@@ -1,0 +1,73 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+
+#include "engine/core/base_entity.h"
+#include "engine/core/game.h"
+#include "tests/e2e/harness.h"
+#include "tests/engine/core/recording_world.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The frame's own Wayland buffers, in this process, on a Weston of the test's own.
+TEST(WaylandPresenterTest, BuffersMadeAnewForANewSizeGetTheFrameDrawnAndHandedOn) {
+#if defined(__SANITIZE_ADDRESS__)
+    // What fontconfig, D-Bus, the title-bar plugin and Mesa keep until the process ends is no leak
+    // of ours (see the Wayland cases); allocations made here are not counted.
+    __lsan_disable();
+#endif
+    XServer server;
+    Compositor compositor(server.Display());
+    // Set before SDL starts, while this process has no other thread that reads the environment.
+    for (const auto& [name, value] : compositor.ClientEnvironment()) setenv(name.c_str(), value->c_str(), 1);
+    unsetenv("DISPLAY");
+    SDL_SetHint("SDL_VIDEODRIVER", "wayland");
+    SDL_SetHint("SDL_AUDIODRIVER", "dummy");
+
+    auto world = std::make_shared<RecordingWorld>();
+    auto entity = std::make_shared<BaseEntity>();
+    entity->Shape = "rectangle";
+    entity->Width = 10;
+    entity->Height = 10;
+    entity->Color = {200, 0, 0, 255};
+    world->entities = {entity};
+    Game game;
+    game.WindowWidth = 320;
+    game.WindowHeight = 200;
+    game.World = world;
+    game.CreateWindow();
+    const auto passes = [&](int count, bool drainEvents = true) {
+        for (int pass = 0; pass < count; ++pass) {
+            if (drainEvents) game.DrainEvents();
+            game.Render();
+            SDL_Delay(16);
+        }
+    };
+    // The window's set-up asks for its picture a few times; then the frame stays on the screen.
+    passes(60);
+    const int64_t settled = game.FramesShown;
+    EXPECT_GE(settled, 1);
+    passes(10);
+    EXPECT_EQ(game.FramesShown, settled) << "an unchanged frame was handed on";
+
+    // The events that say the window changed size are left in the queue: the buffers alone, made
+    // anew for the new size, must have the frame drawn on them.
+    SDL_SetWindowSize(game.Window, 160, 100);
+    passes(10, false);
+    EXPECT_GT(game.FramesShown, settled) << "the new buffers never got the frame";
+
+    game.CloseWindow(game.Window);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+}
+
+}  // namespace
