@@ -44,9 +44,13 @@ TEST(WaylandPresenterTest, BuffersMadeAnewForANewSizeGetTheFrameDrawnAndHandedOn
     game.WindowHeight = 200;
     game.World = world;
     game.CreateWindow();
-    const auto passes = [&](int count, bool drainEvents = true) {
+    const auto passes = [&](int count, bool handleEvents = true) {
         for (int pass = 0; pass < count; ++pass) {
-            if (drainEvents) game.DrainEvents();
+            if (handleEvents) {
+                game.DrainEvents();
+            } else {
+                SDL_PumpEvents();
+            }
             game.Render();
             SDL_Delay(16);
         }
@@ -58,10 +62,18 @@ TEST(WaylandPresenterTest, BuffersMadeAnewForANewSizeGetTheFrameDrawnAndHandedOn
     passes(10);
     EXPECT_EQ(game.FramesShown, settled) << "an unchanged frame was handed on";
 
-    // The events that say the window changed size are left in the queue: the buffers alone, made
-    // anew for the new size, must have the frame drawn on them.
+    // SDL reads the compositor's answers, but the events that say the window changed size are
+    // left in the queue: the buffers alone, made anew for the new size, must have the frame drawn
+    // on them.
     SDL_SetWindowSize(game.Window, 160, 100);
     passes(10, false);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(game.Window, &width, &height);
+    if (width != 160 || height != 100) {
+        game.CloseWindow(game.Window);
+        GTEST_SKIP() << "this SDL kept the fixed-size window at " << width << "x" << height;
+    }
     EXPECT_GT(game.FramesShown, settled) << "the new buffers never got the frame";
 
     game.CloseWindow(game.Window);
