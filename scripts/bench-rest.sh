@@ -4,11 +4,14 @@
 # shape moving (as in play), on a bare Xvfb, on Weston (pixman renderer) and on GNOME's mutter
 # nested in Xvfb. For each it prints the probe's own CPU and the frames it handed to the screen
 # a second, as the probe measures them over its run, and the display side's CPU (Xvfb, the
-# compositor and what the compositor started) over 8 s in the middle of the run. Run by
-# scripts/bench.sh rest, after the build.
+# compositor and what the compositor started) over 8 s in the middle of the run. Beside them, on
+# X11 and Weston, an idle SDL program with the game's two loops and nothing to draw
+# (bench/idle_loops.cpp), the floor for a game at rest: the goal is the game at rest within 1.3
+# times that plus 0.3 points of a core. Run by scripts/bench.sh rest, after the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 probe=build/bin/pacing_probe
+idle=build/bin/idle_loops
 work=$(mktemp -d)
 helpers=()
 cleanup() {
@@ -105,11 +108,17 @@ stop_desktop() {
     rm -f "$work/bench" "$work/bench.lock" "$work/bus"
 }
 
-printf '%-8s %-8s %12s %18s %16s\n' desktop game "probe CPU" "display side CPU" "frames a second"
+printf '%-8s %-10s %12s %18s %16s\n' desktop game "CPU" "display side CPU" "frames a second"
 for desktop in x11 weston mutter; do
-    for mode in still moving; do
+    modes=(still moving)
+    [[ $desktop != mutter ]] && modes+=(idle)
+    for mode in "${modes[@]}"; do
         start_desktop "$desktop"
-        env "${client_environment[@]}" SDL_AUDIODRIVER=dummy "$probe" 12 10 "$mode" >"$work/probe.txt" 2>&1 &
+        if [[ $mode == idle ]]; then
+            env "${client_environment[@]}" SDL_AUDIODRIVER=dummy "$idle" 12 >"$work/probe.txt" 2>&1 &
+        else
+            env "${client_environment[@]}" SDL_AUDIODRIVER=dummy "$probe" 12 10 "$mode" >"$work/probe.txt" 2>&1 &
+        fi
         prober=$!
         sleep 3
         before=$(cpu_ticks "${display_side[@]}")
@@ -120,7 +129,17 @@ for desktop in x11 weston mutter; do
         probe_cpu=$(sed -n 's/^process: \([0-9.]*\) % of one core in the run.*/\1/p' "$work/probe.txt")
         frames=$(sed -n 's/^frames handed to the screen in the run: .*, \([0-9.]*\) a second$/\1/p' "$work/probe.txt")
         display_cpu=$(awk -v t=$((after - before)) -v hz="$clock_ticks" 'BEGIN { printf "%.1f", 100 * t / hz / 8 }')
-        [[ $mode == still ]] && game="at rest" || game="in play"
-        printf '%-8s %-8s %10s %% %16s %% %16s\n' "$desktop" "$game" "$probe_cpu" "$display_cpu" "$frames"
+        case $mode in
+            still) game="at rest"; at_rest=$probe_cpu ;;
+            moving) game="in play" ;;
+            idle) game="idle SDL"; frames="-" ;;
+        esac
+        printf '%-8s %-10s %10s %% %16s %% %16s\n' "$desktop" "$game" "$probe_cpu" "$display_cpu" "$frames"
+        if [[ $mode == idle ]]; then
+            awk -v rest="$at_rest" -v idle="$probe_cpu" -v d="$desktop" 'BEGIN {
+                goal = 1.3 * idle + 0.3
+                printf "%-8s at rest %.1f %% against a goal of %.1f %% (1.3 x idle + 0.3): %s\n", d, rest, goal,
+                       rest <= goal ? "met" : "missed" }'
+        fi
     done
 done
