@@ -27,8 +27,8 @@ TEST(WaylandPresenterTest, BuffersMadeAnewForANewSizeGetTheFrameDrawnAndHandedOn
     // Set before SDL starts, while this process has no other thread that reads the environment.
     for (const auto& [name, value] : compositor.ClientEnvironment()) setenv(name.c_str(), value->c_str(), 1);
     unsetenv("DISPLAY");
-    SDL_SetHint("SDL_VIDEODRIVER", "wayland");
-    SDL_SetHint("SDL_AUDIODRIVER", "dummy");
+    setenv("SDL_VIDEODRIVER", "wayland", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     auto world = std::make_shared<RecordingWorld>();
     auto entity = std::make_shared<BaseEntity>();

@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <functional>
@@ -22,9 +23,10 @@ namespace {
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // By name: SDL before 2.0.22 has no macro for it.
-        SDL_SetHint("SDL_VIDEODRIVER", "offscreen");
-        SDL_SetHint("SDL_AUDIODRIVER", "dummy");
+        // Through the environment, which SDL 2 and SDL 3 under sdl2-compat read alike; this
+        // process has no other thread yet.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
         SetConsoleSink([](std::string_view) {});
 #if defined(__SANITIZE_ADDRESS__)
         // SDL_Quit unloads the libraries that SDL_Init loaded, and what they kept then shows as
