@@ -31,21 +31,6 @@ protected:
     // The game's window there, or 0.
     unsigned long GameWindowOn(XClient& xwayland) const { return xwayland.WaitForWindow("Zarvex", Deadline::In(10s)); }
 
-    // Makes sure that the game's window has the keyboard focus on XWayland before keys are
-    // pressed: where the compositor has not given it (or has taken it away), a click into the
-    // drawing area gives it, as a player's does.
-    void FocusTheGame() {
-        XClient xwayland = OnXwayland();
-        const unsigned long gameWindow = GameWindowOn(xwayland);
-        ASSERT_NE(gameWindow, 0u);
-        const Deadline deadline = Deadline::In(10s);
-        while (xwayland.Focused() != gameWindow) {
-            ASSERT_FALSE(deadline.Passed()) << "the game's window never got the focus on XWayland";
-            x.Click(left + 640, top + 360);
-            SleepFor(200ms);
-        }
-    }
-
     // Closes the window as its title bar's close button does and expects the game to quit. On
     // mutter the button is clicked. Weston 10's frames for X windows now and then ignore every
     // click on their close button for as long as the window lives, and always while its client
@@ -74,8 +59,6 @@ TEST_P(XwaylandTest, DrawsTheCastTheKeysSteerAndClosingTheWindowQuits) {
     EXPECT_FALSE(DrawsInItsOwnBuffers(*game)) << "the game drew for Wayland";
     ExpectTheCastOnBlack(x.Capture(x.Root()), left, top);
 
-    FocusTheGame();
-    ASSERT_FALSE(HasFatalFailure());
     ExpectReturnStartsTheRun();
     x.Press("s");
     const Image down = x.CaptureUntil(
@@ -101,8 +84,6 @@ TEST_P(XwaylandTest, PausedItHandsOnNoFramesAndAfterReturnTheyComeAgain) {
     SleepFor(2s);
     EXPECT_EQ(xwayland.DrawingReports(), settled) << "frames put on the window while paused";
 
-    FocusTheGame();
-    ASSERT_FALSE(HasFatalFailure());
     ExpectReturnStartsTheRun();
     EXPECT_GE(xwayland.DrawingReports(), settled + 5) << "too few frames for a player on the move";
     CloseByTheTitleBarAndExpectQuit();
