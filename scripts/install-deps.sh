@@ -17,9 +17,9 @@ if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
     # Beside the libraries, the programs the tests and scripts start: Xvfb and xvfb-run (xvfb),
     # openbox, weston, Xwayland (xwayland), xmessage (x11-utils), dpkg-shlibdeps (dpkg-dev),
     # file, desktop-file-validate (desktop-file-utils), lintian, appstreamcli (appstream) and man
-    # (man-db).
+    # (man-db); and ccache, the test command's compiler cache.
     packages+=(libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev xvfb openbox weston xwayland x11-utils
-               dpkg-dev file desktop-file-utils lintian appstream man-db)
+               dpkg-dev file desktop-file-utils lintian appstream man-db ccache)
     # GNOME's compositor (mutter) and the session bus it needs (dbus-daemon) come without their
     # recommends, some 150 packages of a desktop that the nested compositor does not use.
     lean_packages=(mutter dbus-daemon)

@@ -8,12 +8,16 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 
 suppressions="$PWD/tests/sanitizers"
+# Each build takes the objects that did not change since the last run from a compiler cache.
+export CCACHE_DIR=${CCACHE_DIR:-/var/tmp/zarvex-ccache}
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # The sanitizer builds are debug builds, so that assertions are checked too.
 run_suite() {
     local name=$1 sanitize=$2 type=$3
     echo "=== $name build ==="
     cmake -S . -B "build-$name" -DZARVEX_BUILD_TESTS=ON -DZARVEX_BUILD_BENCH=ON -DZARVEX_WERROR=ON \
-        -DZARVEX_SANITIZE="$sanitize" -DCMAKE_BUILD_TYPE="$type"
+        -DZARVEX_SANITIZE="$sanitize" -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}"
     cmake --build "build-$name" --parallel "$(nproc)"
     ctest --test-dir "build-$name" --output-on-failure --parallel "$(nproc)"
 }
