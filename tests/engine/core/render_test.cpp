@@ -27,6 +27,9 @@ protected:
         // process has no other thread yet.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The window surface in plain memory, as the game's is on X11, not a texture of Mesa's
+        // software OpenGL.
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         SetConsoleSink([](std::string_view) {});
 #if defined(__SANITIZE_ADDRESS__)
         // SDL_Quit unloads the libraries that SDL_Init loaded, and what they kept then shows as
