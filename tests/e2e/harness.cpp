@@ -228,6 +228,17 @@ WindowManager::WindowManager(const std::string& display)
     }
     // It announces itself before it manages windows, and a window mapped in between is never
     // shown: its map request is lost. A window it has framed shows that it is ready.
+    WaitForAFramedWindow(x, deadline);
+    // The server's first XTest key switches the core keyboard to XTest's device, and Openbox
+    // answers the keyboard mapping notice that follows by letting go of every key binding and
+    // grabbing them again: an Alt+F4 pressed in between goes to the focused window instead. So
+    // the first XTest key is pressed now, and a window framed after it shows that Openbox has
+    // handled the notice.
+    x.Tap("Shift_L");
+    WaitForAFramedWindow(x, deadline);
+}
+
+void WindowManager::WaitForAFramedWindow(XClient& x, Deadline deadline) {
     while (true) {
         const unsigned long probe = x.MapWindow();
         const Deadline framed = Deadline::In(std::chrono::milliseconds(300));
@@ -780,18 +791,6 @@ unsigned long XClient::ActiveWindow() {
         XFree(value);
     }
     return TakeError(display) ? 0 : active;
-}
-
-bool XClient::AltKeyGrabbedElsewhere(const std::string& key) {
-    // The server refuses a grab that another client holds with BadAccess; one that is granted
-    // shows that nobody held it, and is given back at once.
-    const ::Window root = DefaultRootWindow(display);
-    const unsigned code = KeyCodeOf(key);
-    XGrabKey(display, int(code), Mod1Mask, root, False, GrabModeAsync, GrabModeAsync);
-    if (TakeError(display)) return true;
-    XUngrabKey(display, int(code), Mod1Mask, root);
-    ThrowOnError("XUngrabKey");
-    return false;
 }
 
 unsigned XClient::KeyCodeOf(const std::string& key) {

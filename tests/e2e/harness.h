@@ -85,6 +85,8 @@ private:
     std::string path;
 };
 
+class XClient;
+
 // The Openbox window manager in the given X server, with its stock configuration (Alt+F4
 // closes, a new window takes the focus) rather than any of the user's. Ready once constructed:
 // it has framed a window of the test's own.
@@ -93,6 +95,10 @@ public:
     explicit WindowManager(const std::string& display);
 
 private:
+    // Maps windows of its own until Openbox frames one, which shows that it has handled every
+    // event before it.
+    void WaitForAFramedWindow(XClient& x, Deadline deadline);
+
     TemporaryFolder home;
     HelperProcess openbox;
 };
@@ -261,9 +267,6 @@ public:
     // The window the window manager has taken as the active one (_NET_ACTIVE_WINDOW), or 0. It
     // sets it once it has handled the focus change itself, which the server's focus runs ahead of.
     unsigned long ActiveWindow();
-    // Whether another client, a window manager, holds a passive grab of this key with Alt (and no
-    // other modifier) on the root window, so that pressing them reaches it.
-    bool AltKeyGrabbedElsewhere(const std::string& key);
     // Key names are X keysym names: "Return", "Escape", "w", "a", "s", "d", "Alt_L", "F4", ...
     void Press(const std::string& key);
     void Release(const std::string& key);

@@ -19,9 +19,7 @@ TEST_F(WindowManagerTest, DrawsTheCastInTheFramedWindowAndAltF4Quits) {
 
     x.Tap("Return");
     // Openbox closes the window it holds as active (Launch waited for that) when Alt+F4 reaches its
-    // grab. Alt is held a moment before F4, as a person holds it: Openbox misses an F4 that follows
-    // the Alt press within microseconds about one time in eight.
-    ASSERT_TRUE(x.AltKeyGrabbedElsewhere("F4")) << "Openbox holds no grab of Alt+F4";
+    // grab. Alt is held a moment before F4, as a person holds it.
     x.Press("Alt_L");
     SleepFor(50ms);
     x.Tap("F4");
