@@ -8,14 +8,66 @@ namespace {
 
 int Difference(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
+// A bar of one colour right above the drawing area, as libdecor's plugins draw it: its colour is
+// read at the corner and its rows upwards from there; the close button is the first glyph from
+// the right.
+std::optional<std::pair<int, int>> CloseButtonOnPlainBar(const Image& desktop, int right, int top) {
+    constexpr int kLikeTheBar = 24;     // colour difference within the bar's own shading
+    constexpr int kGlyph = 96;          // colour difference of a glyph's pixel from the bar
+    constexpr int kHighestBar = 64;     // pixels
+    constexpr int kWidestSearch = 160;  // pixels from the right edge
+    if (top < 1 || right < kWidestSearch || right > desktop.width) return std::nullopt;
+    // The bar's colour just above the corner, and its rows: upwards while that column keeps it.
+    const int edge = right - 2;
+    const Rgb bar = desktop.At(edge, top - 1);
+    int barTop = top - 1;
+    while (barTop > 0 && top - barTop < kHighestBar && Difference(desktop.At(edge, barTop - 1), bar) <= kLikeTheBar) {
+        --barTop;
+    }
+    // Columns from the right: the first with glyph pixels starts the glyph, the first without
+    // after it ends it. A column that differs all the way down is the bar's border, not a glyph.
+    int glyphRight = -1;
+    int glyphLeft = -1;
+    int glyphTop = top;
+    int glyphBottom = barTop;
+    for (int x = right - 1; x >= right - kWidestSearch; --x) {
+        int count = 0;
+        int columnTop = top;
+        int columnBottom = barTop;
+        for (int y = barTop; y < top; ++y) {
+            if (Difference(desktop.At(x, y), bar) <= kGlyph) continue;
+            ++count;
+            columnTop = std::min(columnTop, y);
+            columnBottom = std::max(columnBottom, y);
+        }
+        const bool border = count == top - barTop;
+        if (count == 0 || border) {
+            if (glyphRight >= 0) break;
+            continue;
+        }
+        if (glyphRight < 0) glyphRight = x;
+        glyphLeft = x;
+        glyphTop = std::min(glyphTop, columnTop);
+        glyphBottom = std::max(glyphBottom, columnBottom);
+    }
+    if (glyphRight < 0) return std::nullopt;
+    return std::make_pair((glyphLeft + glyphRight) / 2, (glyphTop + glyphBottom) / 2);
+}
+
 }  // namespace
 
-// libdecor's plugins draw different title bars (the cairo plugin a dark one with three buttons,
-// the GTK plugin a light, taller one with only a close button), and so do the compositors that
-// frame X windows (Weston a light, shaded one with boxed buttons, mutter one with a line along
-// its lower edge); but in each the close button is the first glyph from the right in the bar
-// above the drawing area.
+// A bar of any shading, with or without a line along its lower edge.
+std::optional<std::pair<int, int>> CloseButtonOnShadedBar(const Image& desktop, int right, int top);
+
 std::optional<std::pair<int, int>> CloseButtonOn(const Image& desktop, int right, int top) {
+    if (auto button = CloseButtonOnPlainBar(desktop, right, top)) return button;
+    return CloseButtonOnShadedBar(desktop, right, top);
+}
+
+// The compositors that frame X windows draw other bars (Weston a light, shaded one with boxed
+// buttons, mutter one with a line along its lower edge), but there too the close button is the
+// first glyph from the right.
+std::optional<std::pair<int, int>> CloseButtonOnShadedBar(const Image& desktop, int right, int top) {
     constexpr int kLikeTheBar = 24;     // colour difference between neighbouring rows of the bar
     constexpr int kGlyph = 96;          // colour difference of a glyph's pixel from the bar
     constexpr int kHighestBar = 64;     // pixels
