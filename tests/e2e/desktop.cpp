@@ -6,41 +6,34 @@
 
 namespace {
 
+constexpr int kHighestBar = 64;     // pixels
+constexpr int kWidestSearch = 160;  // pixels from the right edge, where the buttons are
+
 int Difference(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
-// A bar of one colour right above the drawing area, as libdecor's plugins draw it: its colour is
-// read at the corner and its rows upwards from there; the close button is the first glyph from
-// the right.
-std::optional<std::pair<int, int>> CloseButtonOnPlainBar(const Image& desktop, int right, int top) {
-    constexpr int kLikeTheBar = 24;     // colour difference within the bar's own shading
-    constexpr int kGlyph = 96;          // colour difference of a glyph's pixel from the bar
-    constexpr int kHighestBar = 64;     // pixels
-    constexpr int kWidestSearch = 160;  // pixels from the right edge
-    if (top < 1 || right < kWidestSearch || right > desktop.width) return std::nullopt;
-    // The bar's colour just above the corner, and its rows: upwards while that column keeps it.
-    const int edge = right - 2;
-    const Rgb bar = desktop.At(edge, top - 1);
-    int barTop = top - 1;
-    while (barTop > 0 && top - barTop < kHighestBar && Difference(desktop.At(edge, barTop - 1), bar) <= kLikeTheBar) {
-        --barTop;
-    }
-    // Columns from the right: the first with glyph pixels starts the glyph, the first without
-    // after it ends it. A column that differs all the way down is the bar's border, not a glyph.
+// The middle of the first glyph from the right among columns [left, right) and rows
+// [top, bottom) of a title bar whose colour in row y is barColour(y), or nothing. Columns from
+// the right: the first with glyph pixels starts the glyph, the first without after it ends it.
+// A column that differs all the way down is a border of the window or of a button, not a glyph.
+template <typename BarColour>
+std::optional<std::pair<int, int>> FirstGlyphFromTheRight(const Image& desktop, int left, int right, int top,
+                                                          int bottom, BarColour barColour) {
+    constexpr int kGlyph = 96;  // colour difference of a glyph's pixel from the bar
     int glyphRight = -1;
     int glyphLeft = -1;
-    int glyphTop = top;
-    int glyphBottom = barTop;
-    for (int x = right - 1; x >= right - kWidestSearch; --x) {
+    int glyphTop = bottom;
+    int glyphBottom = top;
+    for (int x = right - 1; x >= left; --x) {
         int count = 0;
-        int columnTop = top;
-        int columnBottom = barTop;
-        for (int y = barTop; y < top; ++y) {
-            if (Difference(desktop.At(x, y), bar) <= kGlyph) continue;
+        int columnTop = bottom;
+        int columnBottom = top;
+        for (int y = top; y < bottom; ++y) {
+            if (Difference(desktop.At(x, y), barColour(y)) <= kGlyph) continue;
             ++count;
             columnTop = std::min(columnTop, y);
             columnBottom = std::max(columnBottom, y);
         }
-        const bool border = count == top - barTop;
+        const bool border = count == bottom - top;
         if (count == 0 || border) {
             if (glyphRight >= 0) break;
             continue;
@@ -54,24 +47,27 @@ std::optional<std::pair<int, int>> CloseButtonOnPlainBar(const Image& desktop, i
     return std::make_pair((glyphLeft + glyphRight) / 2, (glyphTop + glyphBottom) / 2);
 }
 
-}  // namespace
-
-// A bar of any shading, with or without a line along its lower edge.
-std::optional<std::pair<int, int>> CloseButtonOnShadedBar(const Image& desktop, int right, int top);
-
-std::optional<std::pair<int, int>> CloseButtonOn(const Image& desktop, int right, int top) {
-    if (auto button = CloseButtonOnPlainBar(desktop, right, top)) return button;
-    return CloseButtonOnShadedBar(desktop, right, top);
+// A bar of one colour right above the drawing area, as libdecor's plugins draw it: its colour is
+// read at the corner and its rows upwards from there; the close button is the first glyph from
+// the right.
+std::optional<std::pair<int, int>> CloseButtonOnPlainBar(const Image& desktop, int right, int top) {
+    constexpr int kLikeTheBar = 24;  // colour difference within the bar's own shading
+    if (top < 1 || right < kWidestSearch || right > desktop.width) return std::nullopt;
+    // The bar's colour just above the corner, and its rows: upwards while that column keeps it.
+    const int edge = right - 2;
+    const Rgb bar = desktop.At(edge, top - 1);
+    int barTop = top - 1;
+    while (barTop > 0 && top - barTop < kHighestBar && Difference(desktop.At(edge, barTop - 1), bar) <= kLikeTheBar) {
+        --barTop;
+    }
+    return FirstGlyphFromTheRight(desktop, right - kWidestSearch, right, barTop, top, [&](int) { return bar; });
 }
 
 // The compositors that frame X windows draw other bars (Weston a light, shaded one with boxed
 // buttons, mutter one with a line along its lower edge), but there too the close button is the
 // first glyph from the right.
 std::optional<std::pair<int, int>> CloseButtonOnShadedBar(const Image& desktop, int right, int top) {
-    constexpr int kLikeTheBar = 24;     // colour difference between neighbouring rows of the bar
-    constexpr int kGlyph = 96;          // colour difference of a glyph's pixel from the bar
-    constexpr int kHighestBar = 64;     // pixels
-    constexpr int kWidestSearch = 160;  // pixels from the right edge
+    constexpr int kLikeTheBar = 24;  // colour difference between neighbouring rows of the bar
     if (top < 2 || right <= kWidestSearch || right > desktop.width) return std::nullopt;
     // The bar's rows, read off a column left of every button: upwards from just above the
     // corner, or from above the line along the bar's lower edge, while each row is like the one
@@ -86,38 +82,16 @@ std::optional<std::pair<int, int>> CloseButtonOnShadedBar(const Image& desktop, 
         --barTop;
     }
     // Glyphs sit in the middle of the bar: its upper and lower quarters, where window corners
-    // are rounded and buttons have their edges, are left out. Columns from the right: the first
-    // with glyph pixels starts the glyph, the first without after it ends it. A column that
-    // differs all the way down is a border of the window or of a button, not a glyph.
+    // are rounded and buttons have their edges, are left out.
     const int quarter = (barBottom - barTop) / 4;
-    const int searchTop = barTop + quarter;
-    const int searchBottom = barBottom - quarter;  // exclusive
-    int glyphRight = -1;
-    int glyphLeft = -1;
-    int glyphTop = searchBottom;
-    int glyphBottom = searchTop;
-    for (int x = right - 1; x > plain; --x) {
-        int count = 0;
-        int columnTop = searchBottom;
-        int columnBottom = searchTop;
-        for (int y = searchTop; y < searchBottom; ++y) {
-            if (Difference(desktop.At(x, y), barColour(y)) <= kGlyph) continue;
-            ++count;
-            columnTop = std::min(columnTop, y);
-            columnBottom = std::max(columnBottom, y);
-        }
-        const bool border = count == searchBottom - searchTop;
-        if (count == 0 || border) {
-            if (glyphRight >= 0) break;
-            continue;
-        }
-        if (glyphRight < 0) glyphRight = x;
-        glyphLeft = x;
-        glyphTop = std::min(glyphTop, columnTop);
-        glyphBottom = std::max(glyphBottom, columnBottom);
-    }
-    if (glyphRight < 0) return std::nullopt;
-    return std::make_pair((glyphLeft + glyphRight) / 2, (glyphTop + glyphBottom) / 2);
+    return FirstGlyphFromTheRight(desktop, plain + 1, right, barTop + quarter, barBottom - quarter, barColour);
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> CloseButtonOn(const Image& desktop, int right, int top) {
+    if (auto button = CloseButtonOnPlainBar(desktop, right, top)) return button;
+    return CloseButtonOnShadedBar(desktop, right, top);
 }
 
 // The memfd that holds the game's own frames is named after the program.
