@@ -9,6 +9,7 @@ int main() {
     game.WindowHeight = 720;
     game.WindowTitle = "Zarvex";
     game.World = NewZarvexWorld();
+    game.ControllerKeys = ZarvexControllerKeys();
 
     Print("Press RETURN to start\n");
     game.Start();

@@ -5,6 +5,7 @@
 #include "engine/core/color.h"
 #include "engine/core/contracts.h"
 #include "engine/core/game.h"
+#include "engine/input/controller_binding.h"
 #include "engine/platform/console.h"
 #include "engine/platform/process.h"
 #include "engine/platform/random.h"

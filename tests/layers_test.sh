@@ -4,6 +4,7 @@
 # - the game's rules (zarvex/) know no SDL, so they include no SDL header, and they and main.cpp
 #   reach the frame through engine/engine.h alone;
 # - the platform pieces (engine/platform/) sit beneath the rest and include nothing of it;
+# - the input (engine/input/) sits beneath the core and the presenters and includes neither;
 # - each way of presenting frames (a folder under engine/presenters/) is named by nothing but
 #   the chooser (engine/presenters/presenter.cpp): not by the core, not by another backend.
 # Argument: the source tree.
@@ -26,6 +27,8 @@ report "the game reaches into the frame past engine/engine.h" \
     "$(grep -rnE "${include}engine/" zarvex/ main.cpp | grep -vF '"engine/engine.h"' || true)"
 report "engine/platform/ includes the core or the presenters" \
     "$(grep -rnE "${include}engine/(core|presenters)/" engine/platform/ || true)"
+report "engine/input/ includes the core or the presenters" \
+    "$(grep -rnE "${include}engine/(core|presenters)/" engine/input/ || true)"
 chooser=engine/presenters/presenter.cpp
 for backend in engine/presenters/*/; do
     backend=${backend%/}

@@ -7,6 +7,7 @@
 
 #include "engine/core/draw.h"
 #include "engine/core/pacing.h"
+#include "engine/input/key_codes.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/console.h"
 #include "engine/platform/display_probe.h"
@@ -111,25 +112,77 @@ void Game::Render() {
 }
 
 void Game::HandleEvent(const SDL_Event& event) {
-    if (event.type == SDL_QUIT) {
-        Print("Quit\n");
-        Quit = true;
-        return;
+    switch (event.type) {
+        case SDL_QUIT:
+            Print("Quit\n");
+            Quit = true;
+            return;
+        case SDL_WINDOWEVENT: HandleWindowEvent(event.window.event); return;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: HandleKeyEvent(event.key); return;
+        case SDL_CONTROLLERDEVICEADDED: controllers.Open(event.cdevice.which); return;
+        case SDL_CONTROLLERDEVICEREMOVED: HandleControllerRemoved(event.cdevice.which); return;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: HandleControllerButton(event.cbutton); return;
+        case SDL_CONTROLLERAXISMOTION: HandleControllerAxis(event.caxis); return;
+        default: return;
     }
-    if (event.type == SDL_WINDOWEVENT) {
-        HandleWindowEvent(event.window.event);
-        return;
-    }
-    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
+}
 
+void Game::HandleKeyEvent(const SDL_KeyboardEvent& key) {
     // Press and release are told apart by the key state alone. SDL repeats key-down events while
     // a key is held; only the first one after a release counts as a press.
-    const int64_t code = event.key.keysym.sym;
+    const int64_t code = KeyCodeOf(key.keysym);
+    const InputSource source{kKeyboardDevice, static_cast<int32_t>(code)};
     const std::lock_guard lock(WorldLock);
-    if (event.key.state != SDL_PRESSED) {
-        World->MarkKeyUp(code);
-        return;
+    if (key.state == SDL_PRESSED) {
+        PressFrom(source, code);
+    } else {
+        ReleaseFrom(source, code);
     }
+}
+
+void Game::HandleControllerButton(const SDL_ControllerButtonEvent& button) {
+    const std::optional<ControllerInput> input = InputOfButton(button.button);
+    if (input) SetControllerInput(button.which, *input, button.state == SDL_PRESSED);
+}
+
+void Game::HandleControllerAxis(const SDL_ControllerAxisEvent& axis) {
+    const std::optional<AxisDirections> directions = DirectionsOfAxis(axis.axis);
+    if (!directions) return;
+    // A diagonal holds one direction on each axis, and the world's priority decides between them.
+    // A stick flicked across one axis lets go of the side it left before it holds the other.
+    if (axis.value > kStickDeadZone) {
+        SetControllerInput(axis.which, directions->Negative, false);
+        SetControllerInput(axis.which, directions->Positive, true);
+    } else {
+        SetControllerInput(axis.which, directions->Positive, false);
+        SetControllerInput(axis.which, directions->Negative, axis.value < -kStickDeadZone);
+    }
+}
+
+void Game::HandleControllerRemoved(int32_t instanceId) {
+    ReleaseCodes(held.ReleaseController(instanceId));
+    controllers.Close(instanceId);
+}
+
+void Game::SetControllerInput(int32_t instanceId, ControllerInput input, bool pushed) {
+    const auto bound = ControllerKeys.find(input);
+    if (bound == ControllerKeys.end()) return;
+    const InputSource source{instanceId, static_cast<int32_t>(input)};
+    // A stick moving within one side reports every step; only crossing into it or out counts.
+    if (held.Holds(source) == pushed) return;
+    const std::lock_guard lock(WorldLock);
+    if (pushed) {
+        PressFrom(source, bound->second);
+    } else {
+        ReleaseFrom(source, bound->second);
+    }
+}
+
+void Game::PressFrom(InputSource source, int64_t code) {
+    held.Hold(source, code);
+    // A code that another source holds already is marked again and makes no press.
     const bool wasKeyPressed = World->IsKeyDown(code);
     World->MarkKeyDown(code);
     if (wasKeyPressed) return;
@@ -137,6 +190,17 @@ void Game::HandleEvent(const SDL_Event& event) {
     // Fetched only now: KeyPressed may have replaced the whole list.
     const EntityList entities = World->GetEntities();
     for (const auto& entity : entities) entity->KeyPressed(code);
+}
+
+void Game::ReleaseFrom(InputSource source, int64_t code) {
+    held.Release(source);
+    if (!held.IsHeld(code)) World->MarkKeyUp(code);
+}
+
+void Game::ReleaseCodes(const std::vector<int64_t>& codes) {
+    if (codes.empty()) return;
+    const std::lock_guard lock(WorldLock);
+    for (const int64_t code : codes) World->MarkKeyUp(code);
 }
 
 void Game::HandleWindowEvent(uint8_t what) {
@@ -149,6 +213,9 @@ void Game::HandleWindowEvent(uint8_t what) {
                              what == SDL_WINDOWEVENT_RESIZED || what == SDL_WINDOWEVENT_SHOWN ||
                              what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_FOCUS_LOST;
     if (pictureLost && presenter) presenter->ShowNextFrameAnew();
+    // SDL lets go of the keys itself when the window loses the focus, and hears no controller
+    // until it has the focus again.
+    if (what == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseCodes(held.ReleaseControllers());
 }
 
 void Game::loopTick() {
@@ -177,6 +244,7 @@ void Game::loopRender() {
 }
 
 void Game::CloseWindow(SDL_Window* window) {
+    controllers.CloseAll();
     presenter.reset();
     SDL_DestroyWindow(window);
     Window = nullptr;

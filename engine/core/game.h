@@ -7,9 +7,15 @@
 #include <string>
 
 #include "engine/core/contracts.h"
+#include "engine/input/controller_binding.h"
+#include "engine/input/controllers.h"
+#include "engine/input/held_inputs.h"
 #include "engine/presenters/presenter.h"
 
 struct SDL_Window;
+struct SDL_KeyboardEvent;
+struct SDL_ControllerButtonEvent;
+struct SDL_ControllerAxisEvent;
 union SDL_Event;
 
 // The frame: owns the window and runs the tick loop (on the thread that calls Start) and the
@@ -33,13 +39,16 @@ public:
     void Render();
     // Handles every queued SDL event in queue order, a quit event included. Render thread.
     void DrainEvents();
-    // Handles one SDL event: a quit event sets Quit, a key event updates the world under the lock,
-    // a window event after which the window needs its picture anew has the next frame shown.
+    // Handles one SDL event: a quit event sets Quit; a key event, or a controller's bound button or
+    // stick, updates the world under the lock; a window event after which the window needs its
+    // picture anew has the next frame shown; a controller plugged in or out is opened or closed.
     void HandleEvent(const SDL_Event& event);
 
     int64_t WindowWidth = 0;   // pixels; 0 selects 800
     int64_t WindowHeight = 0;  // pixels; 0 selects 600
     std::string WindowTitle;   // UTF-8; empty selects "Pravik Alpha"
+    // The key codes a game controller's inputs give the world. Set before Start.
+    ControllerBinding ControllerKeys;
     SDL_Window* Window = nullptr;
     std::shared_ptr<::World> World;
     std::atomic<bool> Quit = false;
@@ -50,17 +59,32 @@ public:
     // read by whoever watches the game.
     std::atomic<int64_t> FramesShown = 0;
 
-    // Makes a whole tick, the handling of one key event and the entity pass of a frame mutually
-    // exclusive. Never held while sleeping, polling events or presenting.
+    // Makes a whole tick, the handling of one key or controller input and the entity pass of a
+    // frame mutually exclusive. Never held while sleeping, polling events or presenting.
     std::mutex WorldLock;
 
 private:
     void loopTick();
     void loopRender();
     void HandleWindowEvent(uint8_t what);
+    void HandleKeyEvent(const SDL_KeyboardEvent& key);
+    void HandleControllerButton(const SDL_ControllerButtonEvent& button);
+    void HandleControllerAxis(const SDL_ControllerAxisEvent& axis);
+    void HandleControllerRemoved(int32_t instanceId);
+    // A bound controller input pushed or let go; one that is already so does nothing.
+    void SetControllerInput(int32_t instanceId, ControllerInput input, bool pushed);
+    // `source` starts or stops holding `code`; the world lock is held.
+    void PressFrom(InputSource source, int64_t code);
+    void ReleaseFrom(InputSource source, int64_t code);
+    // Releases in the world the codes that their last controller let go of.
+    void ReleaseCodes(const std::vector<int64_t>& codes);
 
     // Made by the first Render and destroyed before the window; render thread only.
     std::unique_ptr<Presenter> presenter;
     // What the pass in progress recorded, kept to reuse its memory; render thread only.
     DrawnFrame drawn;
+    // What holds each key code the world has down, and the controllers that can; render thread
+    // only.
+    HeldInputs held;
+    OpenControllers controllers;
 };

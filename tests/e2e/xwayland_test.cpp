@@ -59,12 +59,19 @@ TEST_P(XwaylandTest, DrawsTheCastTheKeysSteerAndClosingTheWindowQuits) {
     EXPECT_FALSE(DrawsInItsOwnBuffers(*game)) << "the game drew for Wayland";
     ExpectTheCastOnBlack(x.Capture(x.Root()), left, top);
 
-    ExpectReturnStartsTheRun();
+    // S held from before the start steers the run straight down from its first tick, well clear of
+    // the chaser, which a run left going right along the top meets within seconds: a busy machine
+    // can take that long between two keys.
+    SleepFor(300ms);
+    EXPECT_EQ(PlayerOnTheDesktop().left, left) << "moved before Return";
     x.Press("s");
+    x.Tap("Return");
     const Image down = x.CaptureUntil(
         x.Root(), [&](const Image& shown) { return BoundsOf(shown, kBlue).top >= top + 60; }, Deadline::In(5s));
     x.Release("s");
-    EXPECT_GE(BoundsOf(down, kBlue).top, top + 60) << "S did not steer down";
+    EXPECT_GE(BoundsOf(down, kBlue).top, top + 60) << "Return did not start the run, or S did not steer it down\n"
+                                                   << game->Output();
+    EXPECT_EQ(BoundsOf(down, kBlue).left, left) << "the run did not go straight down";
 
     CloseByTheTitleBarAndExpectQuit();
 }
