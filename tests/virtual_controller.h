@@ -30,6 +30,13 @@ public:
     }
     void SetAxis(SDL_GameControllerAxis axis, int16_t value) { SDL_JoystickSetVirtualAxis(joystick, axis, value); }
 
+    // Whether SDL has taken up what was set, in its joystick update: that update queues the
+    // events for it, so any event the game sees after those comes after them.
+    bool Shows(SDL_GameControllerButton button, bool pressed) const {
+        return (SDL_JoystickGetButton(joystick, button) == SDL_PRESSED) == pressed;
+    }
+    bool Shows(SDL_GameControllerAxis axis, int16_t value) const { return SDL_JoystickGetAxis(joystick, axis) == value; }
+
     void Unplug() {
         if (joystick == nullptr) return;
         SDL_JoystickClose(joystick);

@@ -729,6 +729,15 @@ Image XClient::Capture(unsigned long window) {
     return image;
 }
 
+void XClient::SetKeyRepeat(bool on) {
+    if (on) {
+        XAutoRepeatOn(display);
+    } else {
+        XAutoRepeatOff(display);
+    }
+    XSync(display, False);
+}
+
 void XClient::Focus(unsigned long window) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     ThrowOnError("XSetInputFocus");
