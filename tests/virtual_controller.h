@@ -35,7 +35,9 @@ public:
     bool Shows(SDL_GameControllerButton button, bool pressed) const {
         return (SDL_JoystickGetButton(joystick, button) == SDL_PRESSED) == pressed;
     }
-    bool Shows(SDL_GameControllerAxis axis, int16_t value) const { return SDL_JoystickGetAxis(joystick, axis) == value; }
+    bool Shows(SDL_GameControllerAxis axis, int16_t value) const {
+        return SDL_JoystickGetAxis(joystick, axis) == value;
+    }
 
     void Unplug() {
         if (joystick == nullptr) return;

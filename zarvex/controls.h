@@ -7,10 +7,10 @@
 // D, the bottom face button starts as Return and Start pauses as Escape.
 inline ControllerBinding ZarvexControllerKeys() {
     return {
-        {ControllerInput::DpadUp, kKeyW},         {ControllerInput::DpadLeft, kKeyA},
-        {ControllerInput::DpadDown, kKeyS},       {ControllerInput::DpadRight, kKeyD},
-        {ControllerInput::LeftStickUp, kKeyW},    {ControllerInput::LeftStickLeft, kKeyA},
-        {ControllerInput::LeftStickDown, kKeyS},  {ControllerInput::LeftStickRight, kKeyD},
+        {ControllerInput::DpadUp, kKeyW},           {ControllerInput::DpadLeft, kKeyA},
+        {ControllerInput::DpadDown, kKeyS},         {ControllerInput::DpadRight, kKeyD},
+        {ControllerInput::LeftStickUp, kKeyW},      {ControllerInput::LeftStickLeft, kKeyA},
+        {ControllerInput::LeftStickDown, kKeyS},    {ControllerInput::LeftStickRight, kKeyD},
         {ControllerInput::ButtonSouth, kKeyReturn}, {ControllerInput::Start, kKeyEscape},
     };
 }

@@ -117,15 +117,28 @@ void Game::HandleEvent(const SDL_Event& event) {
             Print("Quit\n");
             Quit = true;
             return;
-        case SDL_WINDOWEVENT: HandleWindowEvent(event.window.event); return;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(event.window.event);
+            return;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: HandleKeyEvent(event.key); return;
-        case SDL_CONTROLLERDEVICEADDED: controllers.Open(event.cdevice.which); return;
-        case SDL_CONTROLLERDEVICEREMOVED: HandleControllerRemoved(event.cdevice.which); return;
+        case SDL_KEYUP:
+            HandleKeyEvent(event.key);
+            return;
+        case SDL_CONTROLLERDEVICEADDED:
+            controllers.Open(event.cdevice.which);
+            return;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            HandleControllerRemoved(event.cdevice.which);
+            return;
         case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: HandleControllerButton(event.cbutton); return;
-        case SDL_CONTROLLERAXISMOTION: HandleControllerAxis(event.caxis); return;
-        default: return;
+        case SDL_CONTROLLERBUTTONUP:
+            HandleControllerButton(event.cbutton);
+            return;
+        case SDL_CONTROLLERAXISMOTION:
+            HandleControllerAxis(event.caxis);
+            return;
+        default:
+            return;
     }
 }
 

@@ -6,35 +6,54 @@
 
 std::optional<ControllerInput> InputOfButton(uint8_t button) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_A: return ControllerInput::ButtonSouth;
-        case SDL_CONTROLLER_BUTTON_B: return ControllerInput::ButtonEast;
-        case SDL_CONTROLLER_BUTTON_X: return ControllerInput::ButtonWest;
-        case SDL_CONTROLLER_BUTTON_Y: return ControllerInput::ButtonNorth;
-        case SDL_CONTROLLER_BUTTON_BACK: return ControllerInput::Back;
-        case SDL_CONTROLLER_BUTTON_GUIDE: return ControllerInput::Guide;
-        case SDL_CONTROLLER_BUTTON_START: return ControllerInput::Start;
-        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return ControllerInput::LeftStickClick;
-        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return ControllerInput::RightStickClick;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return ControllerInput::LeftShoulder;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return ControllerInput::RightShoulder;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return ControllerInput::DpadUp;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return ControllerInput::DpadDown;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return ControllerInput::DpadLeft;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return ControllerInput::DpadRight;
-        default: return std::nullopt;
+        case SDL_CONTROLLER_BUTTON_A:
+            return ControllerInput::ButtonSouth;
+        case SDL_CONTROLLER_BUTTON_B:
+            return ControllerInput::ButtonEast;
+        case SDL_CONTROLLER_BUTTON_X:
+            return ControllerInput::ButtonWest;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return ControllerInput::ButtonNorth;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return ControllerInput::Back;
+        case SDL_CONTROLLER_BUTTON_GUIDE:
+            return ControllerInput::Guide;
+        case SDL_CONTROLLER_BUTTON_START:
+            return ControllerInput::Start;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+            return ControllerInput::LeftStickClick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+            return ControllerInput::RightStickClick;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return ControllerInput::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return ControllerInput::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return ControllerInput::DpadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return ControllerInput::DpadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return ControllerInput::DpadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return ControllerInput::DpadRight;
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<AxisDirections> DirectionsOfAxis(uint8_t axis) {
     // SDL's vertical axes grow downwards.
     switch (axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: return AxisDirections{ControllerInput::LeftStickLeft, ControllerInput::LeftStickRight};
-        case SDL_CONTROLLER_AXIS_LEFTY: return AxisDirections{ControllerInput::LeftStickUp, ControllerInput::LeftStickDown};
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            return AxisDirections{ControllerInput::LeftStickLeft, ControllerInput::LeftStickRight};
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            return AxisDirections{ControllerInput::LeftStickUp, ControllerInput::LeftStickDown};
         case SDL_CONTROLLER_AXIS_RIGHTX:
             return AxisDirections{ControllerInput::RightStickLeft, ControllerInput::RightStickRight};
         case SDL_CONTROLLER_AXIS_RIGHTY:
             return AxisDirections{ControllerInput::RightStickUp, ControllerInput::RightStickDown};
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -1,58 +1,19 @@
-#include <cstdlib>
-#include <string>
-
-#include "tests/e2e/desktop.h"
-#include "tests/e2e/game_window.h"
+#include "tests/e2e/player_watch.h"
 #include "tests/e2e/plugged_controller.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A virtual controller plugged into the game's own SDL plays it; what the game draws is read off
-// the screen, with the player's box given from the top-left corner of the drawing area. The run
-// is held paused while each next input is set up, so that the chaser, which catches a run left
-// going within seconds, stays out of the way of a slow machine.
-template <typename Fixture>
-class ControllerPlay : public Fixture {
+// A virtual controller plugged into the game's own SDL plays it. The run is held paused while
+// each next input is set up, so that the chaser, which catches a run left going within seconds,
+// stays out of the way of a slow machine.
+template <typename Watch>
+class ControllerPlay : public Watch {
 protected:
-    // The picture of the drawing area, and where its top-left corner is in that picture.
-    virtual Image Shown() = 0;
-    virtual std::pair<int, int> Corner() = 0;
-
-    Bounds Player() { return PlayerIn(Shown()); }
-
-    Bounds PlayerIn(const Image& shown) {
-        Bounds player = BoundsOf(shown, kBlue);
-        const auto [column, row] = Corner();
-        player.left -= column;
-        player.right -= column;
-        player.top -= row;
-        player.bottom -= row;
-        return player;
-    }
-
-    template <typename Predicate>
-    Bounds WaitForPlayer(Predicate where) {
-        for (const Deadline deadline = Deadline::In(5s);; SleepFor(10ms)) {
-            const Bounds player = Player();
-            if ((!player.Empty() && where(player)) || deadline.Passed()) return player;
-        }
-    }
-
-    // Waits for the player to stand still, as a paused run does; gives where it stands.
-    Bounds WaitUntilStill() {
-        for (const Deadline deadline = Deadline::In(5s);;) {
-            const Bounds before = Player();
-            SleepFor(300ms);
-            const Bounds after = Player();
-            const bool still = after.left == before.left && after.top == before.top;
-            if (still || deadline.Passed()) {
-                EXPECT_TRUE(still) << "the player never stood still";
-                return after;
-            }
-        }
-    }
+    using Watch::Player;
+    using Watch::WaitForPlayer;
+    using Watch::WaitUntilStill;
 
     void AStartsStartPausesTheDpadAndTheStickSteerAndEitherKeepsAHoldTheOtherLetsGo() {
         PluggedController pad(folder);
@@ -141,11 +102,9 @@ protected:
 };
 
 // On a bare X server, with the window focused as a window manager would.
-class X11ControllerTest : public ControllerPlay<GameWindowTest> {
+class X11ControllerTest : public ControllerPlay<PlayerOnX11> {
 protected:
     void SetUp() override { Launch(PluggedController::GameEnvironment(folder)); }
-    Image Shown() override { return x.Capture(window); }
-    std::pair<int, int> Corner() override { return {0, 0}; }
 };
 
 TEST_F(X11ControllerTest, AStartsStartPausesTheDpadAndTheStickSteerAndEitherKeepsAHoldTheOtherLetsGo) {
@@ -158,23 +117,12 @@ TEST_F(X11ControllerTest, UnpluggingReleasesWhatItHeldAndPluggedInAgainItPlays) 
     CloseAndExpectQuit();
 }
 
-// As a Wayland client of Weston, which gives the new window the focus.
-class WestonControllerTest : public ControllerPlay<DesktopTest> {
+class WestonControllerTest : public ControllerPlay<PlayerOnWayland> {
 protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        Environment changes = PluggedController::GameEnvironment(folder);
-        for (const auto& [name, value] : compositor->ClientEnvironment()) changes.emplace(name, value);
-        changes["DISPLAY"] = std::nullopt;
-#if defined(__SANITIZE_ADDRESS__)
-        // As in the other Wayland cases: what the libraries of a Wayland client keep at exit is
-        // beyond LeakSanitizer's suppressions.
-        changes["ASAN_OPTIONS"] = changes["ASAN_OPTIONS"].value_or("") + " detect_leaks=0";
-#endif
-        LaunchOnDesktop(changes);
+        LaunchOnWayland(PluggedController::GameEnvironment(folder));
     }
-    Image Shown() override { return x.Capture(x.Root()); }
-    std::pair<int, int> Corner() override { return {left, top}; }
 };
 
 TEST_F(WestonControllerTest, AStartsStartPausesTheDpadAndTheStickSteerAndEitherKeepsAHoldTheOtherLetsGo) {

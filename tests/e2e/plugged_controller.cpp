@@ -39,7 +39,8 @@ PluggedController::PluggedController(const TemporaryFolder& folder) {
         const int failure = errno;
         close(connection);
         connection = -1;
-        if (deadline.Passed()) throw std::runtime_error("no controller helper at " + path + ": " + std::strerror(failure));
+        if (deadline.Passed())
+            throw std::runtime_error("no controller helper at " + path + ": " + std::strerror(failure));
     }
 }
 

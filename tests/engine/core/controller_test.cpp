@@ -17,11 +17,11 @@ namespace {
 constexpr int64_t kUp = 'w', kLeft = 'a', kDown = 's', kRight = 'd', kStart = 13, kPause = 27;
 
 ControllerBinding TestBinding() {
-    return {{ControllerInput::DpadUp, kUp},         {ControllerInput::DpadLeft, kLeft},
-            {ControllerInput::DpadDown, kDown},     {ControllerInput::DpadRight, kRight},
-            {ControllerInput::LeftStickUp, kUp},    {ControllerInput::LeftStickLeft, kLeft},
+    return {{ControllerInput::DpadUp, kUp},          {ControllerInput::DpadLeft, kLeft},
+            {ControllerInput::DpadDown, kDown},      {ControllerInput::DpadRight, kRight},
+            {ControllerInput::LeftStickUp, kUp},     {ControllerInput::LeftStickLeft, kLeft},
             {ControllerInput::LeftStickDown, kDown}, {ControllerInput::LeftStickRight, kRight},
-            {ControllerInput::ButtonSouth, kStart}, {ControllerInput::Start, kPause}};
+            {ControllerInput::ButtonSouth, kStart},  {ControllerInput::Start, kPause}};
 }
 
 SDL_Event Button(SDL_JoystickID controller, SDL_GameControllerButton button, bool pressed) {
@@ -138,8 +138,8 @@ TEST(ControllerTest, TheStickSteersOnlyPastItsDeadZone) {
     const struct {
         int16_t value;
         std::set<int64_t> held;
-    } cases[] = {{-32768, {kLeft}}, {-kStickDeadZone - 1, {kLeft}}, {-kStickDeadZone, {}}, {0, {}},
-                 {kStickDeadZone, {}},   {kStickDeadZone + 1, {kRight}},  {32767, {kRight}}};
+    } cases[] = {{-32768, {kLeft}},    {-kStickDeadZone - 1, {kLeft}}, {-kStickDeadZone, {}}, {0, {}},
+                 {kStickDeadZone, {}}, {kStickDeadZone + 1, {kRight}}, {32767, {kRight}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         frame.Handle({Axis(0, SDL_CONTROLLER_AXIS_LEFTX, c.value)});

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/game_window.h"
+
+// Follows the player on the screen, for a fixture that shows the game somewhere: its box is
+// given from the top-left corner of the drawing area.
+template <typename Fixture>
+class PlayerWatch : public Fixture {
+protected:
+    // The picture of the drawing area, and where its top-left corner is in that picture.
+    virtual Image Shown() = 0;
+    virtual std::pair<int, int> Corner() = 0;
+
+    Bounds Player() { return PlayerIn(Shown()); }
+
+    Bounds PlayerIn(const Image& shown) {
+        Bounds player = BoundsOf(shown, kBlue);
+        const auto [column, row] = Corner();
+        player.left -= column;
+        player.right -= column;
+        player.top -= row;
+        player.bottom -= row;
+        return player;
+    }
+
+    template <typename Predicate>
+    Bounds WaitForPlayer(Predicate where) {
+        for (const Deadline deadline = Deadline::In(std::chrono::seconds(5));;
+             SleepFor(std::chrono::milliseconds(10))) {
+            const Bounds player = Player();
+            if ((!player.Empty() && where(player)) || deadline.Passed()) return player;
+        }
+    }
+
+    // Waits for the player to stand still, as a paused run does; gives where it stands.
+    Bounds WaitUntilStill() {
+        for (const Deadline deadline = Deadline::In(std::chrono::seconds(5));;) {
+            const Bounds before = Player();
+            SleepFor(std::chrono::milliseconds(300));
+            const Bounds after = Player();
+            const bool still = after.left == before.left && after.top == before.top;
+            if (still || deadline.Passed()) {
+                EXPECT_TRUE(still) << "the player never stood still";
+                return after;
+            }
+        }
+    }
+};
+
+// The game on a bare X server, where the drawing area is the window.
+class PlayerOnX11 : public PlayerWatch<GameWindowTest> {
+protected:
+    Image Shown() override { return x.Capture(window); }
+    std::pair<int, int> Corner() override { return {0, 0}; }
+};
+
+// The game as a Wayland client of Weston, which gives the new window the focus.
+class PlayerOnWayland : public PlayerWatch<DesktopTest> {
+protected:
+    void LaunchOnWayland(Environment changes) {
+        for (const auto& [name, value] : compositor->ClientEnvironment()) changes.emplace(name, value);
+        changes["DISPLAY"] = std::nullopt;
+#if defined(__SANITIZE_ADDRESS__)
+        // As in the other Wayland cases: what the libraries of a Wayland client keep at exit is
+        // beyond LeakSanitizer's suppressions.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        changes.emplace("ASAN_OPTIONS", options != nullptr ? options : "");
+        *changes["ASAN_OPTIONS"] += " detect_leaks=0";
+#endif
+        LaunchOnDesktop(changes);
+    }
+    Image Shown() override { return x.Capture(x.Root()); }
+    std::pair<int, int> Corner() override { return {left, top}; }
+};
