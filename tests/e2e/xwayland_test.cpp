@@ -59,7 +59,7 @@ TEST_P(XwaylandTest, DrawsTheCastTheKeysSteerAndClosingTheWindowQuits) {
     EXPECT_FALSE(DrawsInItsOwnBuffers(*game)) << "the game drew for Wayland";
     ExpectTheCastOnBlack(x.Capture(x.Root()), left, top);
 
-    // S held from before the start steers the run straight down from its first tick, well clear of
+    // S held from before the start turns the run down after its first tick, well clear of
     // the chaser, which a run left going right along the top meets within seconds: a busy machine
     // can take that long between two keys.
     SleepFor(300ms);
@@ -71,7 +71,8 @@ TEST_P(XwaylandTest, DrawsTheCastTheKeysSteerAndClosingTheWindowQuits) {
     x.Release("s");
     EXPECT_GE(BoundsOf(down, kBlue).top, top + 60) << "Return did not start the run, or S did not steer it down\n"
                                                    << game->Output();
-    EXPECT_EQ(BoundsOf(down, kBlue).left, left) << "the run did not go straight down";
+    // The first tick moves the way a fresh run goes, right, and then turns.
+    EXPECT_EQ(BoundsOf(down, kBlue).left, left + 6) << "the run did not turn down after its first tick";
 
     CloseByTheTitleBarAndExpectQuit();
 }
