@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,18 +12,48 @@
 
 namespace {
 
+using GetErrorText = int (*)(Display*, int, char*, int);
+// Xlib's own, as SDL loaded it; set before the handlers that use it.
+GetErrorText getErrorText = nullptr;
+
+std::string NameOf(Display* display) {
+    const char* name = DisplayString(display);
+    return name != nullptr ? name : "it";
+}
+
+[[noreturn]] void ExitWithBrokenConnection(Display* display, const std::string& reason) {
+    ExitWithMessage("lost the X server: the connection to " + NameOf(display) + " broke (" + reason + ")");
+}
+
 // Xlib calls this, on whichever thread's request found the connection broken, and ends the
 // process itself if it returns, so it must not. It can clean up nothing either: destroying the
 // window or shutting SDL down would send requests over the dead connection and land here again.
 int OnBrokenConnection(Display* display) {
     const int error = errno;
-    const char* name = DisplayString(display);
     // When the server simply closed the connection, errno is left over from an earlier call: 0,
     // or the EAGAIN of a read that found nothing yet.
     const bool leftOver = error == 0 || error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
-    const std::string reason = leftOver ? "closed by the server" : std::strerror(error);
-    ExitWithMessage("lost the X server: the connection to " + std::string(name != nullptr ? name : "it") + " broke (" +
-                    reason + ")");
+    ExitWithBrokenConnection(display, leftOver ? "closed by the server" : std::strerror(error));
+}
+
+// Whether the server closes the connection within a second.
+bool ClosesSoon(Display* display) {
+    pollfd connection{ConnectionNumber(display), POLLRDHUP, 0};
+    return poll(&connection, 1, 1000) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// Xlib calls this for a request the server refused; its own handler would print its words and
+// exit with status 1, and so would SDL's, which this replaces. A refused request is the game's
+// last: none of them is expected to fail. A server on its way out, as an XWayland is whose
+// compositor has gone, can refuse requests on windows it has already torn down before it closes
+// the connection; then the lost server is what happened. Only requests are off limits here, and
+// error texts are read locally.
+int OnRefusedRequest(Display* display, XErrorEvent* error) {
+    if (ClosesSoon(display)) ExitWithBrokenConnection(display, "closed by the server");
+    char text[160] = "unknown error";
+    if (getErrorText != nullptr) getErrorText(display, error->error_code, text, sizeof text);
+    ExitWithMessage("the X server at " + NameOf(display) + " refused a request: " + text + " (request " +
+                    std::to_string(error->request_code) + "." + std::to_string(error->minor_code) + ")");
 }
 
 }  // namespace
@@ -31,9 +62,15 @@ void ReportLostXServer() {
     // SDL loads Xlib at run time; the game takes the copy SDL uses and never loads one itself.
     void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (xlib == nullptr) return;
-    using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
-    const auto setHandler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
-    if (setHandler != nullptr) setHandler(OnBrokenConnection);
+    getErrorText = reinterpret_cast<GetErrorText>(dlsym(xlib, "XGetErrorText"));
+    using SetIOHandler = XIOErrorHandler (*)(XIOErrorHandler);
+    const auto setIOHandler = reinterpret_cast<SetIOHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (setIOHandler != nullptr) setIOHandler(OnBrokenConnection);
+    // SDL sets handlers of its own around the few requests it expects may fail, and puts this
+    // one back after them.
+    using SetHandler = XErrorHandler (*)(XErrorHandler);
+    const auto setHandler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetErrorHandler"));
+    if (setHandler != nullptr) setHandler(OnRefusedRequest);
     // The handle only counts a reference; Xlib stays loaded for SDL.
     dlclose(xlib);
 }

@@ -738,6 +738,11 @@ void XClient::SetKeyRepeat(bool on) {
     XSync(display, False);
 }
 
+void XClient::Destroy(unsigned long window) {
+    XDestroyWindow(display, window);
+    ThrowOnError("XDestroyWindow");
+}
+
 void XClient::Focus(unsigned long window) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     ThrowOnError("XSetInputFocus");

@@ -258,6 +258,8 @@ public:
 
     // Gives the window the keyboard focus directly, as there may be no window manager to do it.
     void Focus(unsigned long window);
+    // Destroys a window, whoever made it, as any client of the server may.
+    void Destroy(unsigned long window);
     // Turns the server's key repeat off, for all its clients, or on again.
     void SetKeyRepeat(bool on);
     // The window that has the keyboard focus.

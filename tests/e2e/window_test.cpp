@@ -148,6 +148,41 @@ TEST(GameFailureTest, LosingTheXServerEndsItWithStatus2AndAReport) {
     }
 }
 
+// Xlib's own handler, and SDL's in its place, would print their words and exit with status 1.
+// Another client destroys the game's window, as any client may, and the game's next frame asks
+// for what is not there. A server that is on its way out, as an XWayland is whose compositor has
+// gone, refuses requests so before it closes the connection: that is a lost server.
+TEST(GameFailureTest, ARequestTheXServerRefusesEndsItWithStatus2AndAReport) {
+    for (const bool serverGoesAfter : {false, true}) {
+        SCOPED_TRACE(serverGoesAfter ? "the server goes soon after" : "the server stays");
+        XServer server;
+        GameProcess game(server.Display(), {});
+        ASSERT_TRUE(game.WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game.Errors();
+        {
+            XClient x(server.Display());
+            const unsigned long window = x.WaitForWindow("Zarvex", Deadline::In(10s));
+            ASSERT_NE(window, 0u) << game.Errors();
+            x.Focus(window);
+            // A run on the move draws every frame.
+            x.Tap("Return");
+            x.Destroy(window);
+        }
+        if (serverGoesAfter) {
+            SleepFor(300ms);
+            server.Kill();
+        }
+        const auto status = game.WaitForExit(Deadline::In(10s));
+        ASSERT_TRUE(status) << "still running without its window";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2)
+            << "wait status " << *status << "; " << game.Errors();
+        const std::string report = serverGoesAfter
+                                       ? "zarvex: lost the X server: the connection to " + server.Display() + " broke ("
+                                       : "zarvex: the X server at " + server.Display() + " refused a request: Bad";
+        EXPECT_NE(game.Errors().find(report), std::string::npos) << game.Errors();
+        EXPECT_FALSE(HasSanitizerReport(game.Errors())) << game.Errors();
+    }
+}
+
 TEST(GameFailureTest, AHeadlessDriverAskedForByNameIsHonoured) {
     GameProcess game("", {{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "offscreen"}});
     ASSERT_TRUE(game.WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game.Errors();
