@@ -3,7 +3,8 @@
 # chroot, as a user with sudo who is not root, from a clone of this checkout's current commit
 # (uncommitted changes are not part of it). Per distribution it runs the play command on a
 # private Xvfb until the window titled Zarvex appears, then the test command's plain build, and
-# prints one line: passed, or failed with what failed.
+# prints one line: passed, or failed with what failed. The log also gets the key codes that the
+# distribution's SDL gives under several keyboard layouts (scripts/keymaps.sh).
 #
 #   scripts/test-distros.sh              Debian 12, Debian 13, Debian 13 with sdl2-compat
 #   scripts/test-distros.sh forky        Debian testing (not in CI: it changes under us)
@@ -224,6 +225,10 @@ run_one() {
         echo "the test command failed${tests:+: $tests}"
         return 1
     fi
+    # A measurement for the log, not a test: what this distribution's SDL gives the letter keys
+    # under several keyboard layouts.
+    echo "=== key codes by layout ===" >>"$log"
+    as_user "$root" "cd zarvex && scripts/keymaps.sh build-plain" >>"$log" 2>&1 || true
     if [[ $run == *-sdl2-compat ]] && ! chroot "$root" dpkg-query -W -f='${Status}' libsdl2-compat-dev |
         grep -q "install ok installed"; then
         echo "libsdl2-compat-dev is no longer installed"
