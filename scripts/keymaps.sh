@@ -15,6 +15,8 @@ cleanup() {
 }
 trap cleanup EXIT
 chmod 700 "$work"
+# SDL 3 asks for one even on X11.
+export XDG_RUNTIME_DIR=$work
 
 # -noreset: a server left by its last client resets its keymap to the default.
 exec {display_fd}<> <(:)
@@ -29,12 +31,12 @@ for layout in us fr de "us dvorak" ru gr; do
     printf '%-10s X11:     ' "$layout"
     "$probe"
     printf '[keyboard]\nkeymap_layout=%s\n%s\n' "$1" "${2:+keymap_variant=$2}" >"$work/weston.ini"
-    XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work weston --backend=x11-backend.so --socket=keymaps \
+    XDG_CONFIG_HOME=$work weston --backend=x11-backend.so --socket=keymaps \
         >"$work/weston.log" 2>&1 &
     weston_pid=$!
     for _ in $(seq 50); do [[ -S $work/keymaps ]] && break; sleep 0.1; done
     printf '%-10s Wayland: ' "$layout"
-    XDG_RUNTIME_DIR=$work WAYLAND_DISPLAY=keymaps SDL_VIDEODRIVER=wayland "$probe" || true
+    WAYLAND_DISPLAY=keymaps SDL_VIDEODRIVER=wayland "$probe" || true
     kill "$weston_pid"
     wait "$weston_pid" 2>/dev/null || true
 done
