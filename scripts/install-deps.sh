@@ -13,6 +13,7 @@ installed libsdl2-compat-dev && sdl2=libsdl2-compat-dev
 
 packages=(cmake make g++ pkgconf "$sdl2" libwayland-dev libx11-dev)
 lean_packages=()
+optional_packages=()
 if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
     # Beside the libraries, the programs the tests and scripts start: Xvfb and xvfb-run (xvfb),
     # openbox, weston, Xwayland (xwayland), xmessage (x11-utils), dpkg-shlibdeps (dpkg-dev),
@@ -23,6 +24,9 @@ if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
     # GNOME's compositor (mutter) and the session bus it needs (dbus-daemon) come without their
     # recommends, some 150 packages of a desktop that the nested compositor does not use.
     lean_packages=(mutter dbus-daemon)
+    # labwc, Raspberry Pi OS's compositor, where the distribution has it: Debian 13 does, Debian
+    # 12 not, and its cases skip without it.
+    optional_packages=(labwc)
 fi
 [[ "${1:-}" == screenshot ]] && packages+=(imagemagick)
 
@@ -34,12 +38,22 @@ missing_lean=()
 for package in "${lean_packages[@]}"; do
     installed "$package" || missing_lean+=("$package")
 done
-[[ ${#missing[@]} -eq 0 && ${#missing_lean[@]} -eq 0 ]] && exit 0
+# Only once apt knows the package; a machine that has never updated its lists learns of it below.
+available() { apt-cache show "$1" >/dev/null 2>&1; }
+missing_optional=()
+for package in "${optional_packages[@]}"; do
+    installed "$package" || ! available "$package" || missing_optional+=("$package")
+done
+[[ ${#missing[@]} -eq 0 && ${#missing_lean[@]} -eq 0 && ${#missing_optional[@]} -eq 0 ]] && exit 0
 
 # sudo resets the environment, so the setting that keeps debconf from asking goes through env.
 as_root=(env DEBIAN_FRONTEND=noninteractive)
 [[ $(id -u) -ne 0 ]] && as_root=(sudo "${as_root[@]}")
-echo "Installing: ${missing[*]} ${missing_lean[*]}"
+echo "Installing: ${missing[*]} ${missing_lean[*]} ${missing_optional[*]}"
 "${as_root[@]}" apt-get update
 [[ ${#missing[@]} -eq 0 ]] || "${as_root[@]}" apt-get install -y "${missing[@]}"
 [[ ${#missing_lean[@]} -eq 0 ]] || "${as_root[@]}" apt-get install -y --no-install-recommends "${missing_lean[@]}"
+for package in "${optional_packages[@]}"; do
+    installed "$package" || ! available "$package" ||
+        "${as_root[@]}" apt-get install -y --no-install-recommends "$package"
+done

@@ -313,10 +313,37 @@ std::optional<std::string> XauthorityIn(const std::string& runtime) {
 
 }  // namespace
 
+bool Compositor::Installed(Kind kind) {
+    const std::string program = kind == Kind::Weston ? "weston" : kind == Kind::Mutter ? "mutter" : "labwc";
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        if (access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland) : socket("zarvex-test") {
     const Deadline deadline = Deadline::In(std::chrono::seconds(20));
-    const std::string name = kind == Kind::Weston ? "weston" : "mutter";
-    if (kind == Kind::Weston) {
+    const std::string name = kind == Kind::Weston ? "weston" : kind == Kind::Mutter ? "mutter" : "labwc";
+    if (kind == Kind::Labwc) {
+        // wlroots takes the first free name in the runtime folder, which is the compositor's own.
+        socket = "wayland-0";
+        std::vector<std::string> command{"labwc"};
+        // labwc always listens for X clients, and starts XWayland for the first one.
+        Environment environment{{"DISPLAY", display},
+                                {"XDG_RUNTIME_DIR", runtime.Path()},
+                                // Its defaults, and no configuration of the user's.
+                                {"XDG_CONFIG_HOME", runtime.Path()},
+                                {"WLR_BACKENDS", "x11"},
+                                // No GPU here; and one output window.
+                                {"WLR_RENDERER", "pixman"},
+                                {"WLR_X11_OUTPUTS", "1"},
+                                {"WAYLAND_DISPLAY", std::nullopt}};
+        server.emplace(command, environment);
+    } else if (kind == Kind::Weston) {
         std::vector<std::string> command{"weston", "--backend=x11-backend.so", "--socket=" + socket, "--width=1600",
                                          "--height=900",
                                          // Without this the desktop shell locks the screen after five minutes.
@@ -346,6 +373,21 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland)
     }
     WaitForSocket(runtime.Path() + "/" + socket, *server, deadline, name);
     XClient x(display);
+    if (kind == Kind::Labwc) {
+        // wlroots's output window has no title here; it is the only window on the server.
+        while (x.Children(x.Root()).empty()) {
+            if (!server->Running() || deadline.Passed()) throw std::runtime_error(name + " shows no output window");
+            SleepFor(std::chrono::milliseconds(20));
+        }
+        outputWindow = x.Children(x.Root()).front();
+        // wlroots opens its output at 1024 by 768, and follows the window's size.
+        x.Resize(outputWindow, 1600, 900);
+        if (xwayland == Xwayland::On) xwaylandDisplay = XwaylandDisplayOf(server->Pid());
+        if (xwayland == Xwayland::On && xwaylandDisplay.empty()) {
+            throw std::runtime_error(name + " listens on no X display for XWayland");
+        }
+        return;
+    }
     const std::string outputTitle = kind == Kind::Weston ? "Weston Compositor - screen0" : "mutter";
     while ((outputWindow = x.WaitForWindow(outputTitle, Deadline::In(std::chrono::milliseconds(0)))) == 0) {
         if (!server->Running() || deadline.Passed()) throw std::runtime_error(name + " shows no output window");
@@ -743,6 +785,11 @@ void XClient::Destroy(unsigned long window) {
     ThrowOnError("XDestroyWindow");
 }
 
+void XClient::Resize(unsigned long window, int width, int height) {
+    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    ThrowOnError("XResizeWindow");
+}
+
 void XClient::Focus(unsigned long window) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     ThrowOnError("XSetInputFocus");
@@ -853,6 +900,19 @@ void XClient::Click(int x, int y) {
     SleepFor(std::chrono::milliseconds(50));
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
+}
+
+std::vector<unsigned long> XClient::Children(unsigned long window) {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    const bool listed = XQueryTree(display, window, &root, &parent, &children, &count) != 0;
+    std::vector<unsigned long> found(children, children + (listed ? count : 0));
+    if (children != nullptr) XFree(children);
+    ThrowOnError("XQueryTree");
+    if (!listed) throw XRequestFailed("XQueryTree failed");
+    return found;
 }
 
 unsigned long XClient::Parent(unsigned long window) {

@@ -111,7 +111,9 @@ private:
 // constructed: its socket answers and it has drawn the desktop.
 class Compositor {
 public:
-    enum class Kind { Weston, Mutter };
+    enum class Kind { Weston, Mutter, Labwc };
+    // Whether this machine has the compositor: Debian 12 has no labwc.
+    static bool Installed(Kind kind);
     enum class Xwayland { Off, On };
     explicit Compositor(const std::string& display, Kind kind = Kind::Weston, Xwayland xwayland = Xwayland::Off);
 
@@ -258,6 +260,8 @@ public:
 
     // Gives the window the keyboard focus directly, as there may be no window manager to do it.
     void Focus(unsigned long window);
+    // Resizes a window, as a window manager would; there is none on the test's own server.
+    void Resize(unsigned long window, int width, int height);
     // Destroys a window, whoever made it, as any client of the server may.
     void Destroy(unsigned long window);
     // Turns the server's key repeat off, for all its clients, or on again.
@@ -282,6 +286,7 @@ public:
     void Click(int x, int y);
     // The window's parent: the root, or the frame a window manager put around it.
     unsigned long Parent(unsigned long window);
+    std::vector<unsigned long> Children(unsigned long window);
     // A window of this client's own with a background of one colour (0 black, 1 white), mapped
     // at the top of the stack; and its end.
     unsigned long MapWindow(int left = 0, int top = 0, int width = 10, int height = 10, bool white = false);

@@ -186,4 +186,34 @@ TEST_F(MutterTest, DrawsTheCastAndReturnMovesThePlayer) {
     EXPECT_FALSE(HasSanitizerReport(game->Errors())) << game->Errors();
 }
 
+// labwc, the wlroots compositor of Raspberry Pi OS's desktop. Debian 13 has it, Debian 12 not. It
+// draws the title bar itself, for a client that lets it, as libdecor does.
+class LabwcTest : public WaylandTest {
+protected:
+    void SetUp() override {
+        if (!Compositor::Installed(Compositor::Kind::Labwc)) GTEST_SKIP() << "labwc is not installed";
+        WaylandTest::SetUp();
+    }
+    Compositor::Kind CompositorKind() const override { return Compositor::Kind::Labwc; }
+};
+
+TEST_F(LabwcTest, DrawsTheCastReturnMovesThePlayerAndTheCloseButtonQuits) {
+    LaunchOnWayland({{"DISPLAY", std::nullopt}});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(DrawsInItsOwnBuffers(*game)) << game->Errors();
+    ExpectTheCastOnBlack(x.Capture(x.Root()), left, top);
+    ExpectReturnStartsTheRun();
+    ClickTheCloseButtonAndExpectQuit();
+}
+
+TEST_F(LabwcTest, SigtermEndsItWithoutQuit) {
+    LaunchOnWayland({{"DISPLAY", std::nullopt}});
+    ASSERT_FALSE(HasFatalFailure());
+    game->Signal(SIGTERM);
+    const auto status = game->WaitForExit(Deadline::In(5s));
+    ASSERT_TRUE(status) << "still running after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+    EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
+}
+
 }  // namespace

@@ -14,6 +14,10 @@ namespace {
 // compositor draws the window's frame and title bar itself, as an X window manager.
 class XwaylandTest : public DesktopTest, public ::testing::WithParamInterface<Compositor::Kind> {
 protected:
+    void SetUp() override {
+        if (!Compositor::Installed(GetParam())) GTEST_SKIP() << "the compositor is not installed";
+        DesktopTest::SetUp();
+    }
     Compositor::Kind CompositorKind() const override { return GetParam(); }
     Compositor::Xwayland Xwayland() const override { return Compositor::Xwayland::On; }
     void LaunchOnXwayland() {
@@ -32,12 +36,12 @@ protected:
     unsigned long GameWindowOn(XClient& xwayland) const { return xwayland.WaitForWindow("Zarvex", Deadline::In(10s)); }
 
     // Closes the window as its title bar's close button does and expects the game to quit. On
-    // mutter the button is clicked. Weston 10's frames for X windows now and then ignore every
-    // click on their close button for as long as the window lives, and always while its client
-    // draws nothing (an idle xmessage's too); there the test sends what the button sends, the
-    // window manager's WM_DELETE_WINDOW.
+    // mutter and labwc the button is clicked. Weston 10's frames for X windows now and then ignore
+    // every click on their close button for as long as the window lives, and always while its
+    // client draws nothing (an idle xmessage's too); there the test sends what the button sends,
+    // the window manager's WM_DELETE_WINDOW.
     void CloseByTheTitleBarAndExpectQuit() {
-        if (GetParam() == Compositor::Kind::Mutter) {
+        if (GetParam() != Compositor::Kind::Weston) {
             ClickTheCloseButtonAndExpectQuit();
             return;
         }
@@ -114,10 +118,19 @@ TEST_P(XwaylandTest, TheCompositorGoingAwayEndsItWithStatus2AndTheLostXServerRep
 }
 
 std::string CompositorName(const ::testing::TestParamInfo<Compositor::Kind>& compositor) {
-    return compositor.param == Compositor::Kind::Weston ? "Weston" : "Mutter";
+    switch (compositor.param) {
+        case Compositor::Kind::Weston:
+            return "Weston";
+        case Compositor::Kind::Mutter:
+            return "Mutter";
+        case Compositor::Kind::Labwc:
+            return "Labwc";
+    }
+    return "";
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, XwaylandTest,
-                         ::testing::Values(Compositor::Kind::Weston, Compositor::Kind::Mutter), CompositorName);
+                         ::testing::Values(Compositor::Kind::Weston, Compositor::Kind::Mutter, Compositor::Kind::Labwc),
+                         CompositorName);
 
 }  // namespace
