@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/core/contracts.h"
 #include "engine/input/controller_binding.h"
