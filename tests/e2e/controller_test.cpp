@@ -1,3 +1,6 @@
+#include <string>
+#include <utility>
+
 #include "tests/e2e/player_watch.h"
 #include "tests/e2e/plugged_controller.h"
 
@@ -5,75 +8,65 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A virtual controller plugged into the game's own SDL plays it. The run is held paused while
-// each next input is set up, so that the chaser, which catches a run left going within seconds,
-// stays out of the way of a slow machine.
+// A virtual controller plugged into the game's own SDL plays it: each input is set up while the
+// run is held, and the run then goes a few steps, whose way is checked.
 template <typename Watch>
 class ControllerPlay : public Watch {
 protected:
     using Watch::Player;
-    using Watch::WaitForPlayer;
-    using Watch::WaitUntilStill;
+    using Watch::StepAndHold;
 
     void AStartsStartPausesTheDpadAndTheStickSteerAndEitherKeepsAHoldTheOtherLetsGo() {
         PluggedController pad(folder);
         pad.Plug();
+        const auto goOn = [&] { pad.Tap("start"); };
         SleepFor(300ms);
         EXPECT_EQ(Player().left, 0) << "moved before A";
 
-        pad.Tap("a");
-        EXPECT_GE(WaitForPlayer([](const Bounds& b) { return b.left >= 30; }).left, 30) << "A did not start the run";
-        pad.Tap("start");
-        Bounds held = WaitUntilStill();
+        // A fresh run goes right.
+        Bounds held = StepAndHold([&] { pad.Tap("a"); }, goOn);
+        EXPECT_GT(held.left, 0) << "A did not start the run, or Start did not hold it";
+        SleepFor(300ms);
+        EXPECT_EQ(Player().left, held.left) << "Start did not hold the run";
 
         pad.Button("dpdown", true);
-        pad.Tap("start");
-        EXPECT_GE(WaitForPlayer([&](const Bounds& b) { return b.top >= held.top + 30; }).top, held.top + 30)
-            << "Start did not go on with the run, or the d-pad did not steer down";
+        Bounds from = std::exchange(held, StepAndHold(goOn, goOn));
+        EXPECT_GT(held.top, from.top) << "Start did not go on with the run, or the d-pad did not steer down";
         pad.Button("dpdown", false);
-        pad.Tap("start");
-        held = WaitUntilStill();
+
+        // The d-pad holds up, which no key repeat presses again, and W on the keyboard comes and
+        // goes. Were up let go with W, the run would go on down. The X server's key repeat is off,
+        // for the keyboard's D below.
+        this->x.SetKeyRepeat(false);
+        pad.Button("dpup", true);
+        this->x.Tap("w");
+        from = std::exchange(held, StepAndHold(goOn, goOn));
+        EXPECT_LT(held.top, from.top) << "up held on the d-pad was let go with W";
+        pad.Button("dpup", false);
 
         pad.Axis("leftx", -32768);
-        pad.Tap("start");
-        EXPECT_LE(WaitForPlayer([&](const Bounds& b) { return b.left <= held.left - 30; }).left, held.left - 30)
-            << "the stick did not steer left";
+        from = std::exchange(held, StepAndHold(goOn, goOn));
+        EXPECT_LT(held.left, from.left) << "the stick did not steer left";
         pad.Axis("leftx", 0);
-        pad.Tap("start");
-        held = WaitUntilStill();
 
-        // The keyboard and the d-pad hold right together, and the d-pad lets go first. Were right
-        // let go with it, the run would go on left. The X server's key repeat, which would press
-        // D again, is off.
-        this->x.SetKeyRepeat(false);
+        // The other way round: the keyboard and the d-pad hold right together, and the d-pad lets
+        // go first. Were right let go with it, the run would go on left.
         this->x.Press("d");
         pad.Button("dpright", true);
         pad.Button("dpright", false);
-        pad.Tap("start");
-        EXPECT_GE(WaitForPlayer([&](const Bounds& b) { return b.left >= held.left + 30; }).left, held.left + 30)
-            << "D held on the keyboard was let go with the d-pad";
+        from = std::exchange(held, StepAndHold(goOn, goOn));
+        EXPECT_GT(held.left, from.left) << "D held on the keyboard was let go with the d-pad";
         this->x.Release("d");
-        pad.Tap("start");
-        held = WaitUntilStill();
-
-        // The other way round: the d-pad holds up, which no key repeat presses again, and W on the
-        // keyboard comes and goes. Were up let go with W, the run would go on right.
-        pad.Button("dpup", true);
-        this->x.Tap("w");
-        pad.Tap("start");
-        EXPECT_LE(WaitForPlayer([&](const Bounds& b) { return b.top <= held.top - 30; }).top, held.top - 30)
-            << "up held on the d-pad was let go with W";
-        pad.Button("dpup", false);
         this->x.SetKeyRepeat(true);
+        EXPECT_EQ(this->game->Output().find("Died"), std::string::npos) << this->game->Output();
     }
 
     void UnpluggingReleasesWhatItHeldAndPluggedInAgainItPlays() {
         PluggedController pad(folder);
         pad.Plug();
-        pad.Tap("a");
-        EXPECT_GE(WaitForPlayer([](const Bounds& b) { return b.left >= 30; }).left, 30) << "A did not start the run";
-        pad.Tap("start");
-        Bounds held = WaitUntilStill();
+        const auto goOn = [&] { pad.Tap("start"); };
+        Bounds held = StepAndHold([&] { pad.Tap("a"); }, goOn);
+        EXPECT_GT(held.left, 0) << "A did not start the run";
 
         // Left comes before down: while the d-pad holds left, S on the keyboard does not steer.
         // SDL itself lets go of a removed controller's buttons before it reports the removal;
@@ -81,20 +74,18 @@ protected:
         this->x.Press("s");
         pad.Button("dpleft", true);
         pad.Unplug();
-        this->x.Tap("Escape");
-        const Bounds down = WaitForPlayer([&](const Bounds& b) { return b.top >= held.top + 60; });
-        EXPECT_GE(down.top, held.top + 60) << "the unplugged controller's left is still held";
-        EXPECT_GE(down.left, held.left) << "the unplugged controller's left is still held";
+        const auto escape = [&] { this->x.Tap("Escape"); };
+        Bounds from = std::exchange(held, StepAndHold(escape, escape));
+        EXPECT_GT(held.top, from.top) << "the unplugged controller's left is still held";
+        EXPECT_GE(held.left, from.left) << "the unplugged controller's left is still held";
         this->x.Release("s");
-        this->x.Tap("Escape");
-        held = WaitUntilStill();
 
         pad.Plug();
         pad.Button("dpup", true);
-        pad.Tap("start");
-        EXPECT_LE(WaitForPlayer([&](const Bounds& b) { return b.top <= held.top - 30; }).top, held.top - 30)
-            << "the controller plugged in again does not play";
+        from = std::exchange(held, StepAndHold(goOn, goOn));
+        EXPECT_LT(held.top, from.top) << "the controller plugged in again does not play";
         pad.Button("dpup", false);
+        EXPECT_EQ(this->game->Output().find("Died"), std::string::npos) << this->game->Output();
     }
 
     // Where the game's helper listens.

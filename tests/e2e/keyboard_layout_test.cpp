@@ -1,5 +1,6 @@
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/player_watch.h"
@@ -48,8 +49,9 @@ void LoadLayout(const std::string& display, const Layout& layout) {
     }
 }
 
-// The run goes down, right, up and left in turn, each key held from a pause to the next; a
-// key that gave the game a code it does not steer by would leave the player going the old way.
+// The run goes down, up, right and left in turn, each key held from one hold of the run to the
+// next; a key that gave the game a code it does not steer by would leave the player going the
+// old way.
 template <typename Watch>
 class LayoutPlay : public Watch, public ::testing::WithParamInterface<Layout> {
 protected:
@@ -57,30 +59,26 @@ protected:
         const Layout& layout = GetParam();
         // A connection made after the layout came reads the server's new keymap.
         XClient keys(this->server.Display());
+        const auto escape = [&] { keys.Tap("Escape"); };
+        Bounds from = this->WaitForPlayer([](const Bounds&) { return true; });
         keys.Press(layout.down);
-        keys.Tap("Return");
-        Bounds held = this->WaitForPlayer([](const Bounds& b) { return b.top >= 60; });
-        EXPECT_GE(held.top, 60) << "Return did not start the run, or " << layout.down << " did not steer down";
-        keys.Tap("Escape");
+        Bounds held = this->StepAndHold([&] { keys.Tap("Return"); }, escape);
+        EXPECT_GT(held.top, from.top) << "Return did not start the run, or " << layout.down << " did not steer down";
         keys.Release(layout.down);
-        held = this->WaitUntilStill();
 
         const struct {
             const char* key;
             int across, down;  // the way the player must go, one of them 0
-        } turns[] = {{layout.right, 1, 0}, {layout.up, 0, -1}, {layout.left, -1, 0}};
+        } turns[] = {{layout.up, 0, -1}, {layout.right, 1, 0}, {layout.left, -1, 0}};
         for (const auto& turn : turns) {
             SCOPED_TRACE(turn.key);
             keys.Press(turn.key);
-            keys.Tap("Escape");
-            const auto went = [&](const Bounds& b) {
-                return (b.left - held.left) * turn.across >= 30 || (b.top - held.top) * turn.down >= 30;
-            };
-            EXPECT_TRUE(went(this->WaitForPlayer(went))) << turn.key << " did not steer";
-            keys.Tap("Escape");
+            from = std::exchange(held, this->StepAndHold(escape, escape));
+            EXPECT_TRUE((held.left - from.left) * turn.across > 0 || (held.top - from.top) * turn.down > 0)
+                << turn.key << " did not steer";
             keys.Release(turn.key);
-            held = this->WaitUntilStill();
         }
+        EXPECT_EQ(this->game->Output().find("Died"), std::string::npos) << this->game->Output();
     }
 };
 

@@ -37,6 +37,37 @@ protected:
         }
     }
 
+    // The X window that shows each frame the game hands on: its own on X11, the compositor's
+    // output window on Wayland.
+    virtual unsigned long FramesWindow() = 0;
+
+    // Lets the run go on until the player has gone two steps or more from where it stood, then
+    // holds it again and waits until it stands still; gives where it stands. The player is looked
+    // for in each frame the game hands on, as the X server reports them, and the hold follows at
+    // once: however slowly a busy machine shows the frames, the run goes a few steps each time,
+    // and the chaser, which catches a run left going within seconds, stays away. Two steps: the
+    // first after a new key still goes the old way.
+    template <typename GoOn, typename Hold>
+    Bounds StepAndHold(GoOn goOn, Hold hold) {
+        if (!watchingFrames) frames.WatchDrawing(FramesWindow());
+        watchingFrames = true;
+        const Bounds from = Player();
+        int seen = frames.DrawingReports();
+        goOn();
+        for (const Deadline deadline = Deadline::In(std::chrono::seconds(5)); !deadline.Passed();) {
+            const int now = frames.DrawingReports();
+            if (now == seen) {
+                SleepFor(std::chrono::milliseconds(1));
+                continue;
+            }
+            seen = now;
+            const Bounds at = Player();
+            if (!at.Empty() && std::abs(at.left - from.left) + std::abs(at.top - from.top) >= 12) break;
+        }
+        hold();
+        return WaitUntilStill();
+    }
+
     // Waits for the player to stand still, as a paused run does; gives where it stands.
     Bounds WaitUntilStill() {
         for (const Deadline deadline = Deadline::In(std::chrono::seconds(5));;) {
@@ -50,6 +81,12 @@ protected:
             }
         }
     }
+
+private:
+    // A connection of its own, so that its reading of the Damage reports takes no event from
+    // another's.
+    XClient frames{this->server.Display()};
+    bool watchingFrames = false;
 };
 
 // The game on a bare X server, where the drawing area is the window.
@@ -57,6 +94,7 @@ class PlayerOnX11 : public PlayerWatch<GameWindowTest> {
 protected:
     Image Shown() override { return x.Capture(window); }
     std::pair<int, int> Corner() override { return {0, 0}; }
+    unsigned long FramesWindow() override { return window; }
 };
 
 // The game as a Wayland client of Weston, which gives the new window the focus.
@@ -76,4 +114,5 @@ protected:
     }
     Image Shown() override { return x.Capture(x.Root()); }
     std::pair<int, int> Corner() override { return {left, top}; }
+    unsigned long FramesWindow() override { return compositor->OutputWindow(); }
 };
