@@ -958,6 +958,33 @@ void XClient::WatchDrawing(unsigned long window) {
     ThrowOnError("XDamageCreate");
 }
 
+void XClient::WatchFrames(unsigned long window) {
+    int errorBase = 0;
+    if (!XDamageQueryExtension(display, &damageEventBase, &errorBase)) {
+        throw std::runtime_error("the X server has no Damage extension");
+    }
+    // One report each time the window's damage goes from none to some; taking the damage away
+    // at each count makes the next drawing report again.
+    frameDamage = XDamageCreate(display, window, XDamageReportNonEmpty);
+    ThrowOnError("XDamageCreate");
+}
+
+int XClient::FramesDrawn() {
+    XSync(display, False);
+    bool drawn = false;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        drawn = drawn || event.type == damageEventBase + XDamageNotify;
+    }
+    if (drawn) {
+        ++framesDrawn;
+        XDamageSubtract(display, frameDamage, None, None);
+        XSync(display, False);
+    }
+    return framesDrawn;
+}
+
 int XClient::DrawingReports() {
     XSync(display, False);
     while (XPending(display) > 0) {

@@ -298,6 +298,10 @@ public:
     void WatchDrawing(unsigned long window);
     // The reports counted so far.
     int DrawingReports();
+    // Counts from now on the times the window is drawn into after the last count was taken: a
+    // frame, or a few that came before the count.
+    void WatchFrames(unsigned long window);
+    int FramesDrawn();
 
 private:
     unsigned KeyCodeOf(const std::string& key);
@@ -306,7 +310,9 @@ private:
 
     struct _XDisplay* display = nullptr;
     std::vector<unsigned> pressed;
-    int damageEventBase = -1;  // -1 until WatchDrawing
+    int damageEventBase = -1;  // -1 until WatchDrawing or WatchFrames
+    unsigned long frameDamage = 0;
+    int framesDrawn = 0;
     int drawingReports = 0;
 };
 

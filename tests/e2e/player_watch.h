@@ -41,28 +41,21 @@ protected:
     // output window on Wayland.
     virtual unsigned long FramesWindow() = 0;
 
-    // Lets the run go on until the player has gone two steps or more from where it stood, then
-    // holds it again and waits until it stands still; gives where it stands. The player is looked
-    // for in each frame the game hands on, as the X server reports them, and the hold follows at
-    // once: however slowly a busy machine shows the frames, the run goes a few steps each time,
-    // and the chaser, which catches a run left going within seconds, stays away. Two steps: the
-    // first after a new key still goes the old way.
+    // Lets the run go on for three frames, then holds it again and waits until the player stands
+    // still; gives where it stands. The frames are counted as the X server reports them, and the
+    // hold follows at once: however slowly a busy machine shows the frames, the run goes a few
+    // steps each time, and the chaser, which catches a run left going within seconds, stays
+    // away. A frame shows one step or more, and the first step after a new key still goes the
+    // old way: after three, the player is a step or more the new way.
     template <typename GoOn, typename Hold>
     Bounds StepAndHold(GoOn goOn, Hold hold) {
-        if (!watchingFrames) frames.WatchDrawing(FramesWindow());
+        if (!watchingFrames) frames.WatchFrames(FramesWindow());
         watchingFrames = true;
-        const Bounds from = Player();
-        int seen = frames.DrawingReports();
+        const int before = frames.FramesDrawn();
         goOn();
-        for (const Deadline deadline = Deadline::In(std::chrono::seconds(5)); !deadline.Passed();) {
-            const int now = frames.DrawingReports();
-            if (now == seen) {
-                SleepFor(std::chrono::milliseconds(1));
-                continue;
-            }
-            seen = now;
-            const Bounds at = Player();
-            if (!at.Empty() && std::abs(at.left - from.left) + std::abs(at.top - from.top) >= 12) break;
+        for (const Deadline deadline = Deadline::In(std::chrono::seconds(5));
+             frames.FramesDrawn() < before + 3 && !deadline.Passed();) {
+            SleepFor(std::chrono::milliseconds(1));
         }
         hold();
         return WaitUntilStill();
