@@ -84,9 +84,6 @@ TEST_P(XwaylandTest, DrawsTheCastTheKeysSteerAndClosingTheWindowQuits) {
 // At rest the game puts no frame on its window, so XWayland has nothing to hand the compositor
 // and the compositor nothing to repaint; once the run starts, frames come again.
 TEST_P(XwaylandTest, PausedItHandsOnNoFramesAndAfterReturnTheyComeAgain) {
-    // On mutter 48 (Debian 13) the Return after the rest did not reach the game, while keys
-    // pressed soon after the start do; until that is understood, the case runs on Weston.
-    if (GetParam() == Compositor::Kind::Mutter) GTEST_SKIP() << "the Return after a rest on mutter is under study";
     LaunchOnXwayland();
     ASSERT_FALSE(HasFatalFailure());
     XClient xwayland = OnXwayland();
