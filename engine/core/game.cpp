@@ -146,13 +146,7 @@ void Game::HandleKeyEvent(const SDL_KeyboardEvent& key) {
     // Press and release are told apart by the key state alone. SDL repeats key-down events while
     // a key is held; only the first one after a release counts as a press.
     const int64_t code = KeyCodeOf(key.keysym);
-    const InputSource source{kKeyboardDevice, static_cast<int32_t>(code)};
-    const std::lock_guard lock(WorldLock);
-    if (key.state == SDL_PRESSED) {
-        PressFrom(source, code);
-    } else {
-        ReleaseFrom(source, code);
-    }
+    SetHeld({kKeyboardDevice, static_cast<int32_t>(code)}, code, key.state == SDL_PRESSED);
 }
 
 void Game::HandleControllerButton(const SDL_ControllerButtonEvent& button) {
@@ -185,11 +179,15 @@ void Game::SetControllerInput(int32_t instanceId, ControllerInput input, bool pu
     const InputSource source{instanceId, static_cast<int32_t>(input)};
     // A stick moving within one side reports every step; only crossing into it or out counts.
     if (held.Holds(source) == pushed) return;
+    SetHeld(source, bound->second, pushed);
+}
+
+void Game::SetHeld(InputSource source, int64_t code, bool pressed) {
     const std::lock_guard lock(WorldLock);
-    if (pushed) {
-        PressFrom(source, bound->second);
+    if (pressed) {
+        PressFrom(source, code);
     } else {
-        ReleaseFrom(source, bound->second);
+        ReleaseFrom(source, code);
     }
 }
 

@@ -74,7 +74,9 @@ private:
     void HandleControllerRemoved(int32_t instanceId);
     // A bound controller input pushed or let go; one that is already so does nothing.
     void SetControllerInput(int32_t instanceId, ControllerInput input, bool pushed);
-    // `source` starts or stops holding `code`; the world lock is held.
+    // `source` starts or stops holding `code`, under the world lock.
+    void SetHeld(InputSource source, int64_t code, bool pressed);
+    // The same, with the world lock held.
     void PressFrom(InputSource source, int64_t code);
     void ReleaseFrom(InputSource source, int64_t code);
     // Releases in the world the codes that their last controller let go of.
