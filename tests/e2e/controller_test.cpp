@@ -118,7 +118,9 @@ class WestonControllerTest : public ControllerPlay<PlayerOnWayland> {
 protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        LaunchOnWayland(PluggedController::GameEnvironment(folder));
+        Environment changes = PluggedController::GameEnvironment(folder);
+        changes.emplace("DISPLAY", std::nullopt);
+        LaunchOnWayland(changes);
     }
 };
 

@@ -122,6 +122,19 @@ void DesktopTest::LaunchOnDesktop(const Environment& changes) {
     top = player.top;
 }
 
+void DesktopTest::LaunchOnWayland(Environment changes) {
+    for (const auto& [name, value] : compositor->ClientEnvironment()) changes.emplace(name, value);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer and UndefinedBehaviorSanitizer still watch the game here. At exit, though,
+    // fontconfig, D-Bus, SDL's title-bar plugin and the Mesa modules SDL has already unloaded
+    // leave about 25 KB that LeakSanitizer reports with stacks cut short at those libraries,
+    // which no suppression can tell apart from a leak of ours. Leaks are checked in the X11
+    // cases of this build.
+    AddAddressSanitizerOption(changes, "detect_leaks=0");
+#endif
+    LaunchOnDesktop(changes);
+}
+
 void DesktopTest::ClickTheCloseButtonAndExpectQuit() {
     for (int click = 1; click <= 3; ++click) {
         ClickTheCloseButton();

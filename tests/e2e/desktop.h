@@ -31,6 +31,8 @@ protected:
     // and the cast on the desktop. Notes in `left` and `top` where the drawing area's top-left
     // corner is on the screen: the compositor places the window, and a title bar is drawn above it.
     void LaunchOnDesktop(const Environment& changes);
+    // The same, as the compositor's Wayland client.
+    void LaunchOnWayland(Environment changes = {});
 
     // Clicks the close button of the title bar above the drawing area's top-right corner and
     // expects the game to quit. On a busy machine a click on the button is now and then lost

@@ -313,8 +313,24 @@ std::optional<std::string> XauthorityIn(const std::string& runtime) {
 
 }  // namespace
 
+namespace {
+
+std::string ProgramOf(Compositor::Kind kind) {
+    switch (kind) {
+        case Compositor::Kind::Weston:
+            return "weston";
+        case Compositor::Kind::Mutter:
+            return "mutter";
+        case Compositor::Kind::Labwc:
+            return "labwc";
+    }
+    return "";
+}
+
+}  // namespace
+
 bool Compositor::Installed(Kind kind) {
-    const std::string program = kind == Kind::Weston ? "weston" : kind == Kind::Mutter ? "mutter" : "labwc";
+    const std::string program = ProgramOf(kind);
     const char* path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "/usr/bin:/bin";
     for (size_t start = 0; start <= folders.size();) {
@@ -327,7 +343,7 @@ bool Compositor::Installed(Kind kind) {
 
 Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland) : socket("zarvex-test") {
     const Deadline deadline = Deadline::In(std::chrono::seconds(20));
-    const std::string name = kind == Kind::Weston ? "weston" : kind == Kind::Mutter ? "mutter" : "labwc";
+    const std::string name = ProgramOf(kind);
     if (kind == Kind::Labwc) {
         // wlroots takes the first free name in the runtime folder, which is the compositor's own.
         socket = "wayland-0";
@@ -418,6 +434,21 @@ Environment Compositor::XwaylandClientEnvironment() const {
 }
 
 void Compositor::Kill() { server->Kill(); }
+
+void AddAddressSanitizerOption(Environment& changes, const std::string& option) {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    changes.emplace("ASAN_OPTIONS", options != nullptr ? options : "");
+    changes["ASAN_OPTIONS"] = changes["ASAN_OPTIONS"].value_or("") + " " + option;
+}
+
+Environment PreloadInTheGame(const std::string& library) {
+    Environment changes{{"LD_PRELOAD", library}};
+#if defined(__SANITIZE_ADDRESS__)
+    // The helper comes before AddressSanitizer's runtime in the list of libraries.
+    AddAddressSanitizerOption(changes, "verify_asan_link_order=0");
+#endif
+    return changes;
+}
 
 std::string GameBinary() {
     const char* chosen = std::getenv("ZARVEX_BINARY");
@@ -902,30 +933,22 @@ void XClient::Click(int x, int y) {
     XSync(display, False);
 }
 
-std::vector<unsigned long> XClient::Children(unsigned long window) {
+XClient::Tree XClient::TreeOf(unsigned long window) {
     ::Window root = 0;
     ::Window parent = 0;
     ::Window* children = nullptr;
     unsigned count = 0;
     const bool listed = XQueryTree(display, window, &root, &parent, &children, &count) != 0;
-    std::vector<unsigned long> found(children, children + (listed ? count : 0));
+    Tree tree{parent, std::vector<unsigned long>(children, children + (listed ? count : 0))};
     if (children != nullptr) XFree(children);
     ThrowOnError("XQueryTree");
     if (!listed) throw XRequestFailed("XQueryTree failed");
-    return found;
+    return tree;
 }
 
-unsigned long XClient::Parent(unsigned long window) {
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    const bool listed = XQueryTree(display, window, &root, &parent, &children, &count) != 0;
-    if (children != nullptr) XFree(children);
-    ThrowOnError("XQueryTree");
-    if (!listed) throw XRequestFailed("XQueryTree failed");
-    return parent;
-}
+std::vector<unsigned long> XClient::Children(unsigned long window) { return TreeOf(window).children; }
+
+unsigned long XClient::Parent(unsigned long window) { return TreeOf(window).parent; }
 
 unsigned long XClient::MapWindow(int left, int top, int width, int height, bool white) {
     const int screen = DefaultScreen(display);
@@ -949,48 +972,45 @@ void XClient::Close(unsigned long window) {
     ThrowOnError("WM_DELETE_WINDOW");
 }
 
-void XClient::WatchDrawing(unsigned long window) {
+unsigned long XClient::WatchDamage(unsigned long window, int level) {
     int errorBase = 0;
     if (!XDamageQueryExtension(display, &damageEventBase, &errorBase)) {
         throw std::runtime_error("the X server has no Damage extension");
     }
-    XDamageCreate(display, window, XDamageReportRawRectangles);
+    const Damage damage = XDamageCreate(display, window, level);
     ThrowOnError("XDamageCreate");
+    return damage;
 }
 
-void XClient::WatchFrames(unsigned long window) {
-    int errorBase = 0;
-    if (!XDamageQueryExtension(display, &damageEventBase, &errorBase)) {
-        throw std::runtime_error("the X server has no Damage extension");
-    }
-    // One report each time the window's damage goes from none to some; taking the damage away
-    // at each count makes the next drawing report again.
-    frameDamage = XDamageCreate(display, window, XDamageReportNonEmpty);
-    ThrowOnError("XDamageCreate");
-}
-
-int XClient::FramesDrawn() {
+int XClient::TakeDamageReports() {
     XSync(display, False);
-    bool drawn = false;
+    int reports = 0;
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        drawn = drawn || event.type == damageEventBase + XDamageNotify;
+        if (event.type == damageEventBase + XDamageNotify) ++reports;
     }
-    if (drawn) {
+    return reports;
+}
+
+void XClient::WatchDrawing(unsigned long window) { WatchDamage(window, XDamageReportRawRectangles); }
+
+int XClient::DrawingReports() {
+    drawingReports += TakeDamageReports();
+    return drawingReports;
+}
+
+void XClient::WatchFrames(unsigned long window) {
+    // One report each time the window's damage goes from none to some; taking the damage away
+    // at each count makes the next drawing report again.
+    frameDamage = WatchDamage(window, XDamageReportNonEmpty);
+}
+
+int XClient::FramesDrawn() {
+    if (TakeDamageReports() > 0) {
         ++framesDrawn;
         XDamageSubtract(display, frameDamage, None, None);
         XSync(display, False);
     }
     return framesDrawn;
-}
-
-int XClient::DrawingReports() {
-    XSync(display, False);
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == damageEventBase + XDamageNotify) ++drawingReports;
-    }
-    return drawingReports;
 }

@@ -143,6 +143,12 @@ inline constexpr const char* kUnreachableSessionBus = "unix:path=/nonexistent/za
 // The game's binary: $ZARVEX_BINARY if set, otherwise the one this build made.
 std::string GameBinary();
 
+// Adds an option to AddressSanitizer's for the game, after those of the test's own environment
+// or of `changes`.
+void AddAddressSanitizerOption(Environment& changes, const std::string& option);
+// What the game's environment needs to load a helper library of the tests into it.
+Environment PreloadInTheGame(const std::string& library);
+
 // The real game as a child process. A thread of its own reads the game's standard output and
 // error all the time, so the game never blocks on a full pipe, and to their end once the game
 // has gone. The game runs with the dummy audio driver (no ALSA noise on stderr), an unreachable
@@ -304,6 +310,15 @@ public:
     int FramesDrawn();
 
 private:
+    struct Tree {
+        unsigned long parent;
+        std::vector<unsigned long> children;
+    };
+    Tree TreeOf(unsigned long window);
+    // Starts the Damage extension's reports on the window, at one of its report levels.
+    unsigned long WatchDamage(unsigned long window, int level);
+    // Reads every event that has come and gives the number of Damage reports among them.
+    int TakeDamageReports();
     unsigned KeyCodeOf(const std::string& key);
     // Waits for the server's answer to everything sent so far and throws if any of it failed.
     void ThrowOnError(const std::string& request);

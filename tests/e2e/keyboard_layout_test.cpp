@@ -60,7 +60,7 @@ protected:
         // A connection made after the layout came reads the server's new keymap.
         XClient keys(this->server.Display());
         const auto escape = [&] { keys.Tap("Escape"); };
-        Bounds from = this->WaitForPlayer([](const Bounds&) { return true; });
+        Bounds from = this->WaitForPlayer();
         keys.Press(layout.down);
         Bounds held = this->StepAndHold([&] { keys.Tap("Return"); }, escape);
         EXPECT_GT(held.top, from.top) << "Return did not start the run, or " << layout.down << " did not steer down";
@@ -104,7 +104,7 @@ protected:
     void SetUp() override {
         LoadLayout(server.Display(), GetParam());
         DesktopTest::SetUp();
-        LaunchOnWayland({});
+        LaunchOnWayland({{"DISPLAY", std::nullopt}});
     }
 };
 

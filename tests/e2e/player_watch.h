@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdlib>
-#include <string>
 #include <utility>
 
 #include "tests/e2e/desktop.h"
@@ -16,10 +14,8 @@ protected:
     virtual Image Shown() = 0;
     virtual std::pair<int, int> Corner() = 0;
 
-    Bounds Player() { return PlayerIn(Shown()); }
-
-    Bounds PlayerIn(const Image& shown) {
-        Bounds player = BoundsOf(shown, kBlue);
+    Bounds Player() {
+        Bounds player = BoundsOf(Shown(), kBlue);
         const auto [column, row] = Corner();
         player.left -= column;
         player.right -= column;
@@ -28,12 +24,12 @@ protected:
         return player;
     }
 
-    template <typename Predicate>
-    Bounds WaitForPlayer(Predicate where) {
+    // Waits for the player to be drawn; gives where it is.
+    Bounds WaitForPlayer() {
         for (const Deadline deadline = Deadline::In(std::chrono::seconds(5));;
              SleepFor(std::chrono::milliseconds(10))) {
             const Bounds player = Player();
-            if ((!player.Empty() && where(player)) || deadline.Passed()) return player;
+            if (!player.Empty() || deadline.Passed()) return player;
         }
     }
 
@@ -93,18 +89,6 @@ protected:
 // The game as a Wayland client of Weston, which gives the new window the focus.
 class PlayerOnWayland : public PlayerWatch<DesktopTest> {
 protected:
-    void LaunchOnWayland(Environment changes) {
-        for (const auto& [name, value] : compositor->ClientEnvironment()) changes.emplace(name, value);
-        changes["DISPLAY"] = std::nullopt;
-#if defined(__SANITIZE_ADDRESS__)
-        // As in the other Wayland cases: what the libraries of a Wayland client keep at exit is
-        // beyond LeakSanitizer's suppressions.
-        const char* options = std::getenv("ASAN_OPTIONS");
-        changes.emplace("ASAN_OPTIONS", options != nullptr ? options : "");
-        *changes["ASAN_OPTIONS"] += " detect_leaks=0";
-#endif
-        LaunchOnDesktop(changes);
-    }
     Image Shown() override { return x.Capture(x.Root()); }
     std::pair<int, int> Corner() override { return {left, top}; }
     unsigned long FramesWindow() override { return compositor->OutputWindow(); }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,12 +17,8 @@ std::string SocketIn(const TemporaryFolder& folder) { return folder.Path() + "/c
 }  // namespace
 
 Environment PluggedController::GameEnvironment(const TemporaryFolder& folder) {
-    Environment changes{{"LD_PRELOAD", ZARVEX_PLUG_CONTROLLER}, {"ZARVEX_TEST_CONTROLLER_SOCKET", SocketIn(folder)}};
-#if defined(__SANITIZE_ADDRESS__)
-    // The helper comes before AddressSanitizer's runtime in the list of libraries.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    changes.emplace("ASAN_OPTIONS", std::string(options != nullptr ? options : "") + " verify_asan_link_order=0");
-#endif
+    Environment changes = PreloadInTheGame(ZARVEX_PLUG_CONTROLLER);
+    changes.emplace("ZARVEX_TEST_CONTROLLER_SOCKET", SocketIn(folder));
     return changes;
 }
 

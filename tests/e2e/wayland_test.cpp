@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,18 +17,12 @@ namespace {
 // The game as a Wayland client of the compositor.
 class WaylandTest : public DesktopTest {
 protected:
-    void LaunchOnWayland(Environment changes = {}) {
-        for (const auto& [name, value] : compositor->ClientEnvironment()) changes.emplace(name, value);
-#if defined(__SANITIZE_ADDRESS__)
-        // AddressSanitizer and UndefinedBehaviorSanitizer still watch the game here. At exit,
-        // though, fontconfig, D-Bus, SDL's title-bar plugin and the Mesa modules SDL has already
-        // unloaded leave about 25 KB that LeakSanitizer reports with stacks cut short at those
-        // libraries, which no suppression can tell apart from a leak of ours. Leaks are checked
-        // in the X11 cases of this build.
-        const char* options = std::getenv("ASAN_OPTIONS");
-        changes.emplace("ASAN_OPTIONS", std::string(options != nullptr ? options : "") + " detect_leaks=0");
-#endif
-        LaunchOnDesktop(changes);
+    void ExpectSigtermEndsItWithoutQuit() {
+        game->Signal(SIGTERM);
+        const auto status = game->WaitForExit(Deadline::In(5s));
+        ASSERT_TRUE(status) << "still running after SIGTERM";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+        EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
     }
 };
 
@@ -98,11 +91,7 @@ TEST_F(WaylandTest, ReturnStartsTheRunAndSigtermEndsItWithoutQuit) {
     EXPECT_TRUE(DrawsInItsOwnBuffers(*game)) << game->Errors();
     ExpectReturnStartsTheRun();
 
-    game->Signal(SIGTERM);
-    const auto status = game->WaitForExit(Deadline::In(5s));
-    ASSERT_TRUE(status) << "still running after SIGTERM";
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
-    EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
+    ExpectSigtermEndsItWithoutQuit();
 }
 
 // At rest the game hands the compositor no frame that shows nothing new, and the compositor has
@@ -209,11 +198,7 @@ TEST_F(LabwcTest, DrawsTheCastReturnMovesThePlayerAndTheCloseButtonQuits) {
 TEST_F(LabwcTest, SigtermEndsItWithoutQuit) {
     LaunchOnWayland({{"DISPLAY", std::nullopt}});
     ASSERT_FALSE(HasFatalFailure());
-    game->Signal(SIGTERM);
-    const auto status = game->WaitForExit(Deadline::In(5s));
-    ASSERT_TRUE(status) << "still running after SIGTERM";
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
-    EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
+    ExpectSigtermEndsItWithoutQuit();
 }
 
 }  // namespace

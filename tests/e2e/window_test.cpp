@@ -1,7 +1,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "tests/e2e/game_window.h"
@@ -115,14 +114,8 @@ TEST(GameFailureTest, LosingTheXServerEndsItWithStatus2AndAReport) {
         XServer server;
         Environment changes;
         if (whileTheWindowIsMade) {
-            changes = {{"LD_PRELOAD", ZARVEX_LOSE_X_SERVER},
-                       {"ZARVEX_TEST_KILL_X_SERVER", std::to_string(server.Pid())}};
-#if defined(__SANITIZE_ADDRESS__)
-            // The helper comes before AddressSanitizer's runtime in the list of libraries.
-            const char* options = std::getenv("ASAN_OPTIONS");
-            changes.emplace("ASAN_OPTIONS",
-                            std::string(options != nullptr ? options : "") + " verify_asan_link_order=0");
-#endif
+            changes = PreloadInTheGame(ZARVEX_LOSE_X_SERVER);
+            changes.emplace("ZARVEX_TEST_KILL_X_SERVER", std::to_string(server.Pid()));
         }
         GameProcess game(server.Display(), changes);
         ASSERT_TRUE(game.WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game.Errors();

@@ -69,14 +69,7 @@ public:
     }
     std::set<int64_t> HeldKeys() const { return world->keys; }
     // The world's changes of state since the last look, leaving out its queries.
-    std::vector<std::string> TakeLog() {
-        std::vector<std::string> calls;
-        for (auto& call : world->log) {
-            if (call != "GetEntities" && !call.starts_with("IsKeyDown")) calls.push_back(call);
-        }
-        world->log.clear();
-        return calls;
-    }
+    std::vector<std::string> TakeLog() { return world->TakeLog(); }
 
     std::shared_ptr<RecordingWorld> world = std::make_shared<RecordingWorld>();
     Game game;

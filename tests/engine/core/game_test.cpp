@@ -43,16 +43,7 @@ protected:
         return entity;
     }
 
-    // The calls logged since the last look, without the world's own bookkeeping queries.
-    std::vector<std::string> TakeLog(bool withQueries = false) {
-        std::vector<std::string> calls;
-        for (auto& call : world->log) {
-            if (!withQueries && (call == "GetEntities" || call.starts_with("IsKeyDown"))) continue;
-            calls.push_back(call);
-        }
-        world->log.clear();
-        return calls;
-    }
+    std::vector<std::string> TakeLog(bool withQueries = false) { return world->TakeLog(withQueries); }
 
     std::shared_ptr<RecordingWorld> world = std::make_shared<RecordingWorld>();
     Game game;

@@ -36,6 +36,17 @@ public:
         if (onTick) onTick();
     }
 
+    // The calls logged since the last look, without the bookkeeping queries unless asked for.
+    std::vector<std::string> TakeLog(bool withQueries = false) {
+        std::vector<std::string> calls;
+        for (auto& call : log) {
+            if (!withQueries && (call == "GetEntities" || call.starts_with("IsKeyDown"))) continue;
+            calls.push_back(call);
+        }
+        log.clear();
+        return calls;
+    }
+
     EntityList entities;
     std::set<int64_t> keys;
     mutable std::vector<std::string> log;
