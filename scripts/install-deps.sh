@@ -44,16 +44,30 @@ missing_optional=()
 for package in "${optional_packages[@]}"; do
     installed "$package" || ! available "$package" || missing_optional+=("$package")
 done
-[[ ${#missing[@]} -eq 0 && ${#missing_lean[@]} -eq 0 && ${#missing_optional[@]} -eq 0 ]] && exit 0
-
 # sudo resets the environment, so the setting that keeps debconf from asking goes through env.
 as_root=(env DEBIAN_FRONTEND=noninteractive)
 [[ $(id -u) -ne 0 ]] && as_root=(sudo "${as_root[@]}")
-echo "Installing: ${missing[*]} ${missing_lean[*]} ${missing_optional[*]}"
-"${as_root[@]}" apt-get update
-[[ ${#missing[@]} -eq 0 ]] || "${as_root[@]}" apt-get install -y "${missing[@]}"
-[[ ${#missing_lean[@]} -eq 0 ]] || "${as_root[@]}" apt-get install -y --no-install-recommends "${missing_lean[@]}"
-for package in "${optional_packages[@]}"; do
-    installed "$package" || ! available "$package" ||
-        "${as_root[@]}" apt-get install -y --no-install-recommends "$package"
-done
+if [[ ${#missing[@]} -gt 0 || ${#missing_lean[@]} -gt 0 || ${#missing_optional[@]} -gt 0 ]]; then
+    echo "Installing: ${missing[*]} ${missing_lean[*]} ${missing_optional[*]}"
+    "${as_root[@]}" apt-get update
+    [[ ${#missing[@]} -eq 0 ]] || "${as_root[@]}" apt-get install -y "${missing[@]}"
+    [[ ${#missing_lean[@]} -eq 0 ]] || "${as_root[@]}" apt-get install -y --no-install-recommends "${missing_lean[@]}"
+    for package in "${optional_packages[@]}"; do
+        installed "$package" || ! available "$package" ||
+            "${as_root[@]}" apt-get install -y --no-install-recommends "$package"
+    done
+fi
+
+# Mutter 50 and later have no nested mode: the tests show them through their development kit
+# (mutter-dev-bin), whose viewer reads the headless monitor as a screen cast over PipeWire.
+if [[ "${1:-}" == test ]] && ! mutter --help 2>/dev/null | grep -q -- --nested; then
+    devkit_packages=(mutter-dev-bin pipewire wireplumber)
+    missing_devkit=()
+    for package in "${devkit_packages[@]}"; do
+        installed "$package" || missing_devkit+=("$package")
+    done
+    if [[ ${#missing_devkit[@]} -gt 0 ]]; then
+        echo "Installing: ${missing_devkit[*]}"
+        "${as_root[@]}" apt-get install -y --no-install-recommends "${missing_devkit[@]}"
+    fi
+fi

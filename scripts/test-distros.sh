@@ -2,12 +2,15 @@
 # Tries the README's two commands the way a new user of each Debian would: in a fresh minimal
 # chroot, as a user with sudo who is not root, from a clone of this checkout's current commit
 # (uncommitted changes are not part of it). Per distribution it runs the play command on a
-# private Xvfb until the window titled Zarvex appears, then the test command's plain build, and
-# prints one line: passed, or failed with what failed. The log also gets the key codes that the
-# distribution's SDL gives under several keyboard layouts (scripts/keymaps.sh).
+# private Xvfb until the window titled Zarvex appears, then the test command (whole on Debian
+# 13, its plain build elsewhere), and prints one line: passed, or failed with what failed. The
+# log also gets the key codes that the distribution's SDL gives under several keyboard layouts
+# (scripts/keymaps.sh).
 #
-#   scripts/test-distros.sh              Debian 12, Debian 13, Debian 13 with sdl2-compat
-#   scripts/test-distros.sh forky        Debian testing (not in CI: it changes under us)
+#   scripts/test-distros.sh              Debian 12, Debian 13, Debian testing
+#   scripts/test-distros.sh trixie-sdl2-compat
+#                                        Debian 13 with SDL 3 under sdl2-compat (not in CI:
+#                                        testing's SDL 2 is sdl2-compat already, and newer)
 #   scripts/test-distros.sh trixie-arm64 Debian 13 for arm64 under qemu-user (not in CI: it
 #                                        compiles under emulation, which takes an hour or more)
 #
@@ -28,7 +31,7 @@ user=player
 mkdir -p "$cache" "$logs"
 
 runs=("$@")
-[[ ${#runs[@]} -eq 0 ]] && runs=(bookworm trixie trixie-sdl2-compat)
+[[ ${#runs[@]} -eq 0 ]] && runs=(bookworm trixie forky)
 for run in "${runs[@]}"; do
     case "$run" in
         bookworm | trixie | trixie-sdl2-compat | forky | trixie-arm64) ;;
@@ -201,6 +204,10 @@ play() {
     [[ -n "$found" ]]
 }
 
+# The builds of the test command a run takes: all three on the current Debian, as a new user runs
+# it; the plain one elsewhere, which is what differs between distributions.
+builds_of() { [[ $1 == trixie ]] || echo plain; }
+
 run_one() {
     local run=$1 root=$cache/run-$1 log=$logs/$1.log
     : >"$log"
@@ -219,7 +226,7 @@ run_one() {
     [[ $(architecture_of "$run") != "$(dpkg --print-architecture)" ]] && limit=10800
     play "$root" "$log" "$limit" || { echo "the play command showed no window titled Zarvex"; return 1; }
     echo "=== test command ===" >>"$log"
-    if ! as_user "$root" "cd zarvex && scripts/test.sh plain" >>"$log" 2>&1; then
+    if ! as_user "$root" "cd zarvex && scripts/test.sh $(builds_of "$run")" >>"$log" 2>&1; then
         local tests
         tests=$(failures_in "$log")
         echo "the test command failed${tests:+: $tests}"

@@ -329,6 +329,39 @@ std::string ProgramOf(Compositor::Kind kind) {
 
 }  // namespace
 
+namespace {
+
+// What a program writes to its standard output, run to its end with no input.
+std::string OutputOf(const std::vector<std::string>& command) {
+    int outputEnds[2];
+    Check(pipe2(outputEnds, O_CLOEXEC) == 0, "pipe");
+    const pid_t pid = Launch(command, [&] {
+        DiscardOutputInChild();
+        dup2(outputEnds[1], STDOUT_FILENO);
+    });
+    close(outputEnds[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = read(outputEnds[0], buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
+        if (count > 0) output.append(buffer, size_t(count));
+    }
+    close(outputEnds[0]);
+    Reap(pid, Deadline::In(std::chrono::seconds(10)));
+    return output;
+}
+
+// Mutter up to 49 shows its desktop in a window of its own on the X server (--nested). Mutter
+// 50 has no nested mode: its development kit runs it headless on a virtual monitor and shows
+// that monitor in the window of a viewer, mutter-devkit, which hands the window's input on to
+// it. Either way, the desktop is in a window on the test's X server.
+bool MutterNests() {
+    static const bool nests = OutputOf({"mutter", "--help"}).find("--nested") != std::string::npos;
+    return nests;
+}
+
+}  // namespace
+
 bool Compositor::Installed(Kind kind) {
     const std::string program = ProgramOf(kind);
     const char* path = std::getenv("PATH");
@@ -376,16 +409,27 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland)
                                                     "--address=unix:path=" + bus},
                            Environment{});
         WaitForSocket(bus, *sessionBus, deadline, "the session bus");
-        std::vector<std::string> command{"mutter", "--nested", "--wayland", "--wayland-display", socket};
+        Environment environment{{"DISPLAY", display},
+                                {"XDG_RUNTIME_DIR", runtime.Path()},
+                                // Its settings and caches go to the private folder, not the user's.
+                                {"HOME", runtime.Path()},
+                                {"XDG_CONFIG_HOME", runtime.Path()},
+                                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus},
+                                {"WAYLAND_DISPLAY", std::nullopt}};
+        std::vector<std::string> command{"mutter", "--wayland", "--wayland-display", socket};
+        if (MutterNests()) {
+            command.push_back("--nested");
+            environment.emplace("MUTTER_DEBUG_DUMMY_MODE_SPECS", "1600x900");
+        } else {
+            // The development kit's viewer shows the headless monitor through mutter's screen
+            // cast, which needs PipeWire and its session manager to link the stream.
+            mediaServer.emplace(std::vector<std::string>{"pipewire"}, environment);
+            WaitForSocket(runtime.Path() + "/pipewire-0", *mediaServer, deadline, "pipewire");
+            sessionManager.emplace(std::vector<std::string>{"wireplumber"}, environment);
+            command.push_back("--devkit");
+        }
         if (xwayland == Xwayland::Off) command.push_back("--no-x11");
-        server.emplace(command, Environment{{"DISPLAY", display},
-                                            {"XDG_RUNTIME_DIR", runtime.Path()},
-                                            // Its settings and caches go to the private folder, not the user's.
-                                            {"HOME", runtime.Path()},
-                                            {"XDG_CONFIG_HOME", runtime.Path()},
-                                            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus},
-                                            {"MUTTER_DEBUG_DUMMY_MODE_SPECS", "1600x900"},
-                                            {"WAYLAND_DISPLAY", std::nullopt}});
+        server.emplace(command, environment);
     }
     WaitForSocket(runtime.Path() + "/" + socket, *server, deadline, name);
     XClient x(display);
@@ -404,7 +448,9 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland)
         }
         return;
     }
-    const std::string outputTitle = kind == Kind::Weston ? "Weston Compositor - screen0" : "mutter";
+    const std::string outputTitle = kind == Kind::Weston ? "Weston Compositor - screen0"
+                                    : MutterNests()      ? "mutter"
+                                                         : "Mutter Development Kit";
     while ((outputWindow = x.WaitForWindow(outputTitle, Deadline::In(std::chrono::milliseconds(0)))) == 0) {
         if (!server->Running() || deadline.Passed()) throw std::runtime_error(name + " shows no output window");
         SleepFor(std::chrono::milliseconds(20));
@@ -415,6 +461,20 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland)
         deadline);
     if (desktop.At(desktop.width / 2, desktop.height / 2) == kBlack)
         throw std::runtime_error(name + " shows no desktop");
+    if (kind == Kind::Mutter && !MutterNests()) {
+        // The development kit's viewer opens on a 1280 by 800 monitor, which follows the viewer's
+        // size once it shows: its frame and header bar take 10 pixels across and 56 down. Near
+        // the lower right corner of a 1600 by 900 monitor, the desktop shows once it has.
+        constexpr int kWidth = 1600 + 10;
+        constexpr int kHeight = 900 + 56;
+        x.Resize(outputWindow, kWidth, kHeight);
+        const auto resized = [](const Image& shown) {
+            return shown.width == kWidth && shown.height == kHeight && !(shown.At(kWidth - 20, kHeight - 20) == kBlack);
+        };
+        if (!resized(x.CaptureUntil(outputWindow, resized, deadline))) {
+            throw std::runtime_error(name + " did not follow its viewer's new size");
+        }
+    }
     if (xwayland == Xwayland::On) {
         // Both listen for X clients before they show the desktop.
         xwaylandDisplay = XwaylandDisplayOf(server->Pid());

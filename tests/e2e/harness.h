@@ -132,6 +132,8 @@ private:
     std::string socket;
     std::string xwaylandDisplay;  // ":N", or empty without XWayland
     std::optional<HelperProcess> sessionBus;
+    std::optional<HelperProcess> mediaServer;     // PipeWire, for mutter's development kit
+    std::optional<HelperProcess> sessionManager;  // WirePlumber, beside it
     std::optional<HelperProcess> server;
     unsigned long outputWindow = 0;
 };
