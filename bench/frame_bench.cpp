@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bench/bench_world.h"
-#include "engine/core/disc.h"
-#include "engine/core/draw.h"
-#include "engine/core/game.h"
+#include "engine/drawing/disc.h"
+#include "engine/drawing/draw.h"
+#include "engine/frame/game.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void DrawPass(benchmark::State& state) {
     DrawnFrame drawn;
     for (auto _ : state) {
         RecordEntities(*world, drawn);
-        DrawFrame(target.surface, drawn);
+        DrawFrame(target.surface, drawn, MapField(kWidth, kHeight, kWidth, kHeight));
         benchmark::ClobberMemory();
     }
     state.counters["entities"] = double(world->Entities.size());

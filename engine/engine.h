@@ -4,7 +4,7 @@
 #include "engine/core/base_entity.h"
 #include "engine/core/color.h"
 #include "engine/core/contracts.h"
-#include "engine/core/game.h"
+#include "engine/frame/game.h"
 #include "engine/input/controller_binding.h"
 #include "engine/platform/console.h"
 #include "engine/platform/process.h"

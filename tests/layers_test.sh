@@ -3,10 +3,13 @@
 # - the frame (engine/) knows no game, so it includes nothing from zarvex/;
 # - the game's rules (zarvex/) know no SDL, so they include no SDL header, and they and main.cpp
 #   reach the frame through engine/engine.h alone;
-# - the platform pieces (engine/platform/) sit beneath the rest and include nothing of it;
-# - the input (engine/input/) sits beneath the core and the presenters and includes neither;
+# - the rooms of the frame stand one above another, and a room includes only the rooms below
+#   it: platform/ (the small platform pieces), core/ (the contracts and entities), input/ (keys
+#   and game controllers), drawing/ (the record of shapes and its drawing), presenters/ (how a
+#   frame reaches the screen), frame/ (the game and its loops);
+# - the core knows no SDL;
 # - each way of presenting frames (a folder under engine/presenters/) is named by nothing but
-#   the chooser (engine/presenters/presenter.cpp): not by the core, not by another backend.
+#   the chooser (engine/presenters/presenter.cpp): not by the frame, not by another backend.
 # Argument: the source tree.
 set -euo pipefail
 cd "$1"
@@ -25,10 +28,14 @@ report "engine/ includes the game" "$(grep -rnE "${include}zarvex/" engine/ || t
 report "zarvex/ includes SDL" "$(grep -rnE "${include}SDL2?[/_.]" zarvex/ || true)"
 report "the game reaches into the frame past engine/engine.h" \
     "$(grep -rnE "${include}engine/" zarvex/ main.cpp | grep -vF '"engine/engine.h"' || true)"
-report "engine/platform/ includes the core or the presenters" \
-    "$(grep -rnE "${include}engine/(core|presenters)/" engine/platform/ || true)"
-report "engine/input/ includes the core or the presenters" \
-    "$(grep -rnE "${include}engine/(core|presenters)/" engine/input/ || true)"
+rooms=(platform core input drawing presenters frame)
+for ((lower = 0; lower < ${#rooms[@]}; ++lower)); do
+    room=${rooms[lower]}
+    above=$(IFS='|'; echo "${rooms[*]:lower+1}")
+    [[ -n "$above" ]] || continue
+    report "engine/$room/ includes a room above it" "$(grep -rnE "${include}engine/($above)/" "engine/$room/" || true)"
+done
+report "engine/core/ includes SDL" "$(grep -rnE "${include}SDL2?[/_.]" engine/core/ || true)"
 chooser=engine/presenters/presenter.cpp
 for backend in engine/presenters/*/; do
     backend=${backend%/}

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/core/draw.h"
+#include "engine/drawing/drawn_frame.h"
 
 struct SDL_Surface;
 struct SDL_Window;

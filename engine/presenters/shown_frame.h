@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/draw.h"
+#include "engine/drawing/drawn_frame.h"
 
 // What the screen was last handed, so that a presenter hands on, and the render loop draws, only
 // a frame that changes what the screen shows.

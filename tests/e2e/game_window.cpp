@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/core/disc.h"
+#include "engine/drawing/disc.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/core/base_entity.h"
-#include "engine/core/game.h"
+#include "engine/frame/game.h"
 #include "tests/e2e/harness.h"
 #include "tests/engine/core/recording_world.h"
 

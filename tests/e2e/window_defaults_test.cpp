@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/game.h"
+#include "engine/frame/game.h"
 #include "tests/e2e/harness.h"
 #include "tests/engine/core/recording_world.h"
 

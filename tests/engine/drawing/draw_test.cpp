@@ -1,4 +1,4 @@
-#include "engine/core/draw.h"
+#include "engine/drawing/draw.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ protected:
 
     void Draw() {
         RecordEntities(world, drawn);
-        DrawFrame(surface, drawn);
+        DrawFrame(surface, drawn, MapField(surface->w, surface->h, surface->w, surface->h));
     }
 
     uint32_t Pixel(int x, int y) const {

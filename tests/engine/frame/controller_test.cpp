@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/game.h"
+#include "engine/frame/game.h"
 #include "engine/input/controllers.h"
 #include "tests/engine/core/recording_world.h"
 #include "tests/key_events.h"

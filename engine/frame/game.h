@@ -82,6 +82,10 @@ private:
     // Releases in the world the codes that their last controller let go of.
     void ReleaseCodes(const std::vector<int64_t>& codes);
 
+    // The world's coordinates run over the window size asked for; frames map them onto the
+    // window's pixels. Set by CreateWindow, before the render thread starts.
+    int64_t fieldWidth = 0;
+    int64_t fieldHeight = 0;
     // Made by the first Render and destroyed before the window; render thread only.
     std::unique_ptr<Presenter> presenter;
     // What the pass in progress recorded, kept to reuse its memory; render thread only.

@@ -1,4 +1,4 @@
-#include "engine/core/game.h"
+#include "engine/frame/game.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/base_entity.h"
-#include "engine/core/pacing.h"
+#include "engine/frame/pacing.h"
 #include "engine/platform/console.h"
 #include "tests/engine/core/recording_world.h"
 #include "tests/key_events.h"

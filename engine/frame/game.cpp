@@ -1,12 +1,13 @@
-#include "engine/core/game.h"
+#include "engine/frame/game.h"
 
 #include <SDL.h>
 
 #include <string>
 #include <thread>
 
-#include "engine/core/draw.h"
-#include "engine/core/pacing.h"
+#include "engine/drawing/draw.h"
+#include "engine/drawing/field_mapping.h"
+#include "engine/frame/pacing.h"
 #include "engine/input/key_codes.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/console.h"
@@ -83,6 +84,8 @@ void Game::CreateWindow() {
     int32_t height = static_cast<int32_t>(WindowHeight);
     if (width == 0) width = 800;
     if (height == 0) height = 600;
+    fieldWidth = width;
+    fieldHeight = height;
 
     Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                               SDL_WINDOW_SHOWN);
@@ -106,7 +109,7 @@ void Game::Render() {
     // A frame that shows what the screen holds already is not drawn at all.
     SDL_Surface* const surface = presenter->SurfaceFor(drawn);
     if (surface == nullptr) return;
-    DrawFrame(surface, drawn);
+    DrawFrame(surface, drawn, MapField(fieldWidth, fieldHeight, surface->w, surface->h));
     presenter->Present(drawn);
     ++FramesShown;
 }

@@ -6,10 +6,9 @@
 #include "engine/core/color.h"
 #include "engine/core/contracts.h"
 
-struct SDL_Surface;
-
-// What drawing one entity put on a frame. A frame's pixels are a function of its list of these
-// alone, so two frames with equal lists look the same.
+// What drawing one entity put on a frame, in the field's own coordinates. A frame's pixels are a
+// function of its list of these and of where the field lies in the window alone, so two frames
+// with equal lists look the same in the same window.
 struct DrawnShape {
     enum class Kind : uint8_t { Rectangle, Disc };
     Kind kind = Kind::Rectangle;
@@ -31,10 +30,3 @@ void RecordEntities(World& world, DrawnFrame& drawn);
 // Appends what drawing one entity puts on a frame: a "rectangle" fills its box, a "circle" a
 // disc in it; anything else is reported on the console instead and appends nothing.
 void RecordEntity(const Entity& entity, DrawnFrame& drawn);
-
-// Clears `surface` to black and draws every shape of `drawn` on it in order, later ones covering
-// earlier ones. The surface may be the window's or an offscreen one.
-void DrawFrame(SDL_Surface* surface, const DrawnFrame& drawn);
-
-// Draws one shape: a rectangle over its box, a disc as one-pixel-high spans.
-void DrawShape(SDL_Surface* surface, const DrawnShape& shape);

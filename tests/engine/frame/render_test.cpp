@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/core/base_entity.h"
-#include "engine/core/game.h"
+#include "engine/frame/game.h"
 #include "engine/platform/console.h"
 #include "tests/engine/core/recording_world.h"
 

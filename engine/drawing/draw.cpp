@@ -1,0 +1,50 @@
+#include "engine/drawing/draw.h"
+
+#include <SDL.h>
+
+#include "engine/drawing/disc.h"
+
+namespace {
+
+// SDL rectangles take 32-bit values; larger coordinates keep their low 32 bits.
+SDL_Rect RectOf(int64_t x, int64_t y, int64_t width, int64_t height) {
+    return SDL_Rect{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(width),
+                    static_cast<int32_t>(height)};
+}
+
+// Sums and differences of coordinates wrap around rather than overflow, as the 32-bit values of
+// SDL's rectangles do.
+int64_t WrappingSum(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+int64_t WrappingDifference(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+
+void FillRect(SDL_Surface* surface, const SDL_Rect& rect, Color color) {
+    SDL_FillRect(surface, &rect, SDL_MapRGBA(surface->format, color.R, color.G, color.B, color.A));
+}
+
+}  // namespace
+
+void DrawShape(SDL_Surface* surface, const DrawnShape& shape, const FieldMapping& field) {
+    const int64_t left = field.X(shape.x);
+    const int64_t top = field.Y(shape.y);
+    const int64_t width = WrappingDifference(field.X(WrappingSum(shape.x, shape.width)), left);
+    const int64_t height = WrappingDifference(field.Y(WrappingSum(shape.y, shape.height)), top);
+    if (shape.kind == DrawnShape::Kind::Rectangle) {
+        FillRect(surface, RectOf(left, top, width, height), shape.color);
+        return;
+    }
+    ForEachDiscSpan(left, top, width, height, [&](int64_t spanLeft, int64_t row, int64_t spanWidth) {
+        FillRect(surface, RectOf(spanLeft, row, spanWidth, 1), shape.color);
+    });
+}
+
+void DrawFrame(SDL_Surface* surface, const DrawnFrame& drawn, const FieldMapping& field) {
+    SDL_FillRect(surface, nullptr, 0);
+    const SDL_Rect fieldRect = RectOf(field.left, field.top, field.width, field.height);
+    SDL_SetClipRect(surface, &fieldRect);
+    for (const DrawnShape& shape : drawn) DrawShape(surface, shape, field);
+    SDL_SetClipRect(surface, nullptr);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/drawing/drawn_frame.h"
+#include "engine/drawing/field_mapping.h"
+
+struct SDL_Surface;
+
+// Clears `surface` to black and draws every shape of `drawn` on it in order, later ones covering
+// earlier ones, where `field` puts them: only inside the field's rectangle, so that the bars
+// beside it stay black. The surface may be the window's or an offscreen one.
+void DrawFrame(SDL_Surface* surface, const DrawnFrame& drawn, const FieldMapping& field);
+
+// Draws one shape where `field` puts it: a rectangle over its box, a disc as one-pixel-high
+// spans of the disc in its box's window pixels.
+void DrawShape(SDL_Surface* surface, const DrawnShape& shape, const FieldMapping& field);
