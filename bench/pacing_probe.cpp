@@ -85,6 +85,7 @@ public:
     void KeyPressed(int64_t) override {}
     void MarkKeyDown(int64_t) override {}
     void MarkKeyUp(int64_t) override {}
+    void FocusLost() override {}
     void Tick(Game& game) override {
         const auto now = SteadyClock::now();
         if (ticks.empty()) {

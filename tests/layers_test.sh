@@ -6,7 +6,8 @@
 # - the rooms of the frame stand one above another, and a room includes only the rooms below
 #   it: platform/ (the small platform pieces), core/ (the contracts and entities), input/ (keys
 #   and game controllers), drawing/ (the record of shapes and its drawing), presenters/ (how a
-#   frame reaches the screen), frame/ (the game and its loops);
+#   frame reaches the screen), window/ (the window as the player handles it: its size and
+#   fullscreen), frame/ (the game and its loops);
 # - the core knows no SDL;
 # - each way of presenting frames (a folder under engine/presenters/) is named by nothing but
 #   the chooser (engine/presenters/presenter.cpp): not by the frame, not by another backend.
@@ -28,7 +29,7 @@ report "engine/ includes the game" "$(grep -rnE "${include}zarvex/" engine/ || t
 report "zarvex/ includes SDL" "$(grep -rnE "${include}SDL2?[/_.]" zarvex/ || true)"
 report "the game reaches into the frame past engine/engine.h" \
     "$(grep -rnE "${include}engine/" zarvex/ main.cpp | grep -vF '"engine/engine.h"' || true)"
-rooms=(platform core input drawing presenters frame)
+rooms=(platform core input drawing presenters window frame)
 for ((lower = 0; lower < ${#rooms[@]}; ++lower)); do
     room=${rooms[lower]}
     above=$(IFS='|'; echo "${rooms[*]:lower+1}")

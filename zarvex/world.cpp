@@ -31,6 +31,10 @@ void ZarvexWorld::MarkKeyUp(int64_t code) { KeysDown.erase(code); }
 
 void ZarvexWorld::Tick(Game& /*game*/) {}
 
+void ZarvexWorld::FocusLost() {
+    if (!IsDied) IsPaused = true;
+}
+
 void ZarvexWorld::Died() {
     IsDied = true;
     Print("\n### Died. Final score: %" PRId64 "\n\nPress RETURN to restart\n", Player->Points);

@@ -21,6 +21,8 @@ public:
     void MarkKeyDown(int64_t code) override;
     void MarkKeyUp(int64_t code) override;
     void Tick(Game& game) override;
+    // Pauses a run going on, as Escape does; a paused or dead one stays as it is.
+    void FocusLost() override;
 
     // Ends the run and prints the final score. Called by whatever touched the player.
     void Died();

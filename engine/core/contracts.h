@@ -38,6 +38,9 @@ public:
     virtual void MarkKeyUp(int64_t code) = 0;
     // The world's own step, once per tick before any entity's Tick. Tick thread.
     virtual void Tick(Game& game) = 0;
+    // The window lost the keyboard focus to another window: the player has turned away. Not
+    // called for a focus that moves while fullscreen changes. Render thread.
+    virtual void FocusLost() = 0;
 };
 
 // One drawable, tickable object of the world. Called only with the world lock held.

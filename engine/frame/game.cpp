@@ -87,9 +87,7 @@ void Game::CreateWindow() {
     fieldWidth = width;
     fieldHeight = height;
 
-    Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                              SDL_WINDOW_SHOWN);
-    if (Window == nullptr) ExitWithSdlError("SDL_CreateWindow failed");
+    Window = playerWindow.Open(title, {width, height}, Fullscreen);
 }
 
 void Game::Tick() {
@@ -148,6 +146,7 @@ void Game::HandleEvent(const SDL_Event& event) {
 void Game::HandleKeyEvent(const SDL_KeyboardEvent& key) {
     // Press and release are told apart by the key state alone. SDL repeats key-down events while
     // a key is held; only the first one after a release counts as a press.
+    if (playerWindow.HandleKey(key)) return;
     const int64_t code = KeyCodeOf(key.keysym);
     SetHeld({kKeyboardDevice, static_cast<int32_t>(code)}, code, key.state == SDL_PRESSED);
 }
@@ -230,6 +229,27 @@ void Game::HandleWindowEvent(uint8_t what) {
     // SDL lets go of the keys itself when the window loses the focus, and hears no controller
     // until it has the focus again.
     if (what == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseCodes(held.ReleaseControllers());
+    // A player who switches windows comes back to a paused run. Changing fullscreen is no such
+    // switch, though window managers may move the focus away and back for it.
+    if (what == SDL_WINDOWEVENT_FOCUS_LOST) {
+        if (playerWindow.ChangingFullscreen()) {
+            focusLossPending = true;
+        } else {
+            LoseFocus();
+        }
+    }
+    if (what == SDL_WINDOWEVENT_FOCUS_GAINED) focusLossPending = false;
+}
+
+void Game::LoseFocus() {
+    const std::lock_guard lock(WorldLock);
+    World->FocusLost();
+}
+
+void Game::SettleFocusLoss() {
+    if (!focusLossPending || playerWindow.ChangingFullscreen()) return;
+    focusLossPending = false;
+    if (!playerWindow.HasFocus()) LoseFocus();
 }
 
 void Game::loopTick() {
@@ -268,4 +288,5 @@ void Game::CloseWindow(SDL_Window* window) {
 void Game::DrainEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) HandleEvent(event);
+    SettleFocusLoss();
 }

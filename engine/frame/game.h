@@ -12,6 +12,7 @@
 #include "engine/input/controllers.h"
 #include "engine/input/held_inputs.h"
 #include "engine/presenters/presenter.h"
+#include "engine/window/game_window.h"
 
 struct SDL_Window;
 struct SDL_KeyboardEvent;
@@ -38,16 +39,21 @@ public:
     // screen lost its picture, draws the frame and hands it to the screen. The world lock is held
     // only while the entities are read.
     void Render();
-    // Handles every queued SDL event in queue order, a quit event included. Render thread.
+    // Handles every queued SDL event in queue order, a quit event included, then a focus loss
+    // that waited for a change of fullscreen to settle. Render thread.
     void DrainEvents();
     // Handles one SDL event: a quit event sets Quit; a key event, or a controller's bound button or
     // stick, updates the world under the lock; a window event after which the window needs its
     // picture anew has the next frame shown; a controller plugged in or out is opened or closed.
     void HandleEvent(const SDL_Event& event);
 
+    // The field the world's coordinates run over, and the size the window opens at where the
+    // screen has room for it; frames map the field onto the window at whatever size it has.
     int64_t WindowWidth = 0;   // pixels; 0 selects 800
     int64_t WindowHeight = 0;  // pixels; 0 selects 600
     std::string WindowTitle;   // UTF-8; empty selects "Pravik Alpha"
+    // Whether the window opens in fullscreen. Set before Start.
+    bool Fullscreen = false;
     // The key codes a game controller's inputs give the world. Set before Start.
     ControllerBinding ControllerKeys;
     SDL_Window* Window = nullptr;
@@ -68,6 +74,11 @@ private:
     void loopTick();
     void loopRender();
     void HandleWindowEvent(uint8_t what);
+    // Tells the world that the window lost the focus, under the world lock.
+    void LoseFocus();
+    // A focus loss that came while fullscreen was changing counts once the change has settled,
+    // if the window has not had the focus back by then.
+    void SettleFocusLoss();
     void HandleKeyEvent(const SDL_KeyboardEvent& key);
     void HandleControllerButton(const SDL_ControllerButtonEvent& button);
     void HandleControllerAxis(const SDL_ControllerAxisEvent& axis);
@@ -86,6 +97,9 @@ private:
     // window's pixels. Set by CreateWindow, before the render thread starts.
     int64_t fieldWidth = 0;
     int64_t fieldHeight = 0;
+    // The window's own keys and state; opened by CreateWindow, then render thread only.
+    GameWindow playerWindow;
+    bool focusLossPending = false;  // render thread only
     // Made by the first Render and destroyed before the window; render thread only.
     std::unique_ptr<Presenter> presenter;
     // What the pass in progress recorded, kept to reuse its memory; render thread only.

@@ -27,7 +27,7 @@ TEST_F(WindowManagerTest, DrawsTheCastInTheFramedWindowAndAltF4Quits) {
     ExpectQuit();
 }
 
-TEST_F(WindowManagerTest, AKeyReleasedWhileAnotherWindowHasTheFocusIsNoLongerHeld) {
+TEST_F(WindowManagerTest, ARunPausesWhileAnotherWindowHasTheFocusAndAKeyReleasedThereIsNoLongerHeld) {
     Launch();
     x.Tap("Return");
     x.Press("s");
@@ -46,6 +46,13 @@ TEST_F(WindowManagerTest, AKeyReleasedWhileAnotherWindowHasTheFocusIsNoLongerHel
     x.Activate(window);
     ASSERT_TRUE(WaitForFocus(window)) << "the game's window did not get the focus back";
     ASSERT_TRUE(WaitForActive(window)) << "the window manager did not take the game's window as active";
+    // The run paused when the focus went, and the focus coming back does not go on with it.
+    const Bounds paused = PlayerIn(x.Capture(window));
+    SleepFor(200ms);
+    const Bounds stillPaused = PlayerIn(x.Capture(window));
+    EXPECT_EQ(std::make_pair(stillPaused.left, stillPaused.top), std::make_pair(paused.left, paused.top))
+        << "the run went on without the focus";
+    x.Tap("Return");
     // Held for many ticks: D turns the player right unless S is still held, since S wins over D.
     x.Press("d");
     SleepFor(250ms);

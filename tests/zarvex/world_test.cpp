@@ -121,6 +121,30 @@ TEST_F(WorldTest, ReturnAndEscapeFollowTheStateTable) {
     }
 }
 
+TEST_F(WorldTest, ALostFocusPausesARunAndNothingElse) {
+    const struct {
+        const char* name;
+        bool paused, died, pausedAfter;
+    } cases[] = {
+        {"running", false, false, true},
+        {"paused", true, false, true},
+        {"dead", false, true, false},
+        {"dead and paused", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRandom draws({10, 20, 30, 40});
+        auto world = NewZarvexWorld();
+        world->IsPaused = c.paused;
+        world->IsDied = c.died;
+        const auto oldPlayer = world->Player;
+        world->FocusLost();
+        EXPECT_EQ(world->IsPaused, c.pausedAfter);
+        EXPECT_EQ(world->IsDied, c.died);
+        EXPECT_EQ(world->Player, oldPlayer);
+    }
+}
+
 TEST_F(WorldTest, RestartBringsAFreshCastAndKeepsHeldKeys) {
     ScriptedRandom draws({10, 20, 300, 400});
     auto world = NewZarvexWorld();

@@ -35,6 +35,7 @@ public:
         log.push_back("Tick");
         if (onTick) onTick();
     }
+    void FocusLost() override { log.push_back("FocusLost"); }
 
     // The calls logged since the last look, without the bookkeeping queries unless asked for.
     std::vector<std::string> TakeLog(bool withQueries = false) {

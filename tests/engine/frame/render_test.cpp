@@ -115,9 +115,8 @@ TEST_F(RenderTest, AFrameIsDrawnOnlyWhenTheScreenNeedsIt) {
         game.Render();
         ASSERT_TRUE(Marked()) << "an unchanged frame was drawn";
         const int64_t shownBefore = game.FramesShown;
-        world->log.clear();
-
         c.change();
+        world->log.clear();
         Mark();
         game.Render();
         EXPECT_EQ(Marked(), !c.drawn);
