@@ -1,13 +1,20 @@
 #include "engine/engine.h"
 #include "zarvex/zarvex.h"
 
-int main() {
+int main(int argc, char** argv) {
     PrepareProcess();
+    const ParsedOptions options = ParseOptions({argv, argv + argc}, ZARVEX_VERSION);
+    if (options.instead) {
+        WriteWhole(options.status == 0 ? 1 : 2, *options.instead);
+        return options.status;
+    }
 
     Game game;
     game.WindowWidth = 1280;
     game.WindowHeight = 720;
     game.WindowTitle = "Zarvex";
+    game.WindowStateFile = WindowStatePath("zarvex");
+    game.Opening = ChooseWindow(LoadWindowChoice(game.WindowStateFile), options.window);
     game.World = NewZarvexWorld();
     game.ControllerKeys = ZarvexControllerKeys();
 

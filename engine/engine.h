@@ -9,3 +9,5 @@
 #include "engine/platform/console.h"
 #include "engine/platform/process.h"
 #include "engine/platform/random.h"
+#include "engine/window/options.h"
+#include "engine/window/state_file.h"

@@ -16,6 +16,7 @@
 #include "engine/platform/video_driver.h"
 #include "engine/platform/x11_connection.h"
 #include "engine/presenters/presenter.h"
+#include "engine/window/state_file.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ void Game::CreateWindow() {
     fieldWidth = width;
     fieldHeight = height;
 
-    Window = playerWindow.Open(title, {width, height}, Fullscreen);
+    const WindowSize wanted = Opening.size.width > 0 && Opening.size.height > 0 ? Opening.size : WindowSize{width, height};
+    Window = playerWindow.Open(title, wanted, Opening.fullscreen);
 }
 
 void Game::Tick() {
@@ -226,6 +228,7 @@ void Game::HandleWindowEvent(uint8_t what) {
                              what == SDL_WINDOWEVENT_RESIZED || what == SDL_WINDOWEVENT_SHOWN ||
                              what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_FOCUS_LOST;
     if (pictureLost && presenter) presenter->ShowNextFrameAnew();
+    if (what == SDL_WINDOWEVENT_SIZE_CHANGED) playerWindow.Resized();
     // SDL lets go of the keys itself when the window loses the focus, and hears no controller
     // until it has the focus again.
     if (what == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseCodes(held.ReleaseControllers());
@@ -278,6 +281,7 @@ void Game::loopRender() {
 }
 
 void Game::CloseWindow(SDL_Window* window) {
+    SaveWindowChoice(WindowStateFile, playerWindow.Choice());
     controllers.CloseAll();
     presenter.reset();
     SDL_DestroyWindow(window);

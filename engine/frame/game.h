@@ -13,6 +13,7 @@
 #include "engine/input/held_inputs.h"
 #include "engine/presenters/presenter.h"
 #include "engine/window/game_window.h"
+#include "engine/window/window_choice.h"
 
 struct SDL_Window;
 struct SDL_KeyboardEvent;
@@ -52,8 +53,12 @@ public:
     int64_t WindowWidth = 0;   // pixels; 0 selects 800
     int64_t WindowHeight = 0;  // pixels; 0 selects 600
     std::string WindowTitle;   // UTF-8; empty selects "Pravik Alpha"
-    // Whether the window opens in fullscreen. Set before Start.
-    bool Fullscreen = false;
+    // How the window opens: at this size where the screen has room for it (0 by 0: the field's
+    // size), and in fullscreen or not. Set before Start.
+    WindowChoice Opening;
+    // Where the window's size and fullscreen are kept for the next start when the game ends;
+    // empty keeps nothing. Set before Start.
+    std::string WindowStateFile;
     // The key codes a game controller's inputs give the world. Set before Start.
     ControllerBinding ControllerKeys;
     SDL_Window* Window = nullptr;

@@ -52,6 +52,7 @@ SDL_Window* GameWindow::Open(const std::string& title, WindowSize wanted, bool f
             SDL_SetWindowSize(window, static_cast<int>(size.width), static_cast<int>(size.height));
         }
     }
+    windowed = size;
     return window;
 }
 
@@ -67,8 +68,22 @@ bool GameWindow::ChangingFullscreen() const {
 
 bool GameWindow::HasFocus() const { return (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 
+void GameWindow::Resized() {
+    if (IsFullscreen()) return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (width > 0 && height > 0) windowed = {width, height};
+}
+
+WindowChoice GameWindow::Choice() const { return {windowed, IsFullscreen()}; }
+
+bool GameWindow::IsFullscreen() const {
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
 void GameWindow::ToggleFullscreen() {
-    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const bool fullscreen = IsFullscreen();
+    if (!fullscreen) Resized();
     lastToggle = SDL_GetTicks64();
     toggled = true;
     // A window manager that refuses leaves the window as it was, which is all the player sees.

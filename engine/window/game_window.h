@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/window/window_choice.h"
 #include "engine/window/window_size.h"
 
 struct SDL_Window;
@@ -26,11 +27,17 @@ public:
     bool ChangingFullscreen() const;
     // Whether the window has the keyboard focus now. Render thread.
     bool HasFocus() const;
+    // Takes the window's new size as its size as a window, unless it is fullscreen. Render thread.
+    void Resized();
+    // How the player leaves the window: its size as a window, fullscreen or not. Render thread.
+    WindowChoice Choice() const;
 
 private:
     void ToggleFullscreen();
+    bool IsFullscreen() const;
 
     SDL_Window* window = nullptr;
     uint64_t lastToggle = 0;  // SDL_GetTicks64 at the last change of fullscreen
     bool toggled = false;
+    WindowSize windowed;  // the size it has, or had last, as a window
 };

@@ -526,6 +526,7 @@ GameProcess::GameProcess(const std::string& display, const Environment& changes,
         setenv("DISPLAY", display.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", kUnreachableSessionBus, 1);
+        setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
         // Never the user's compositor.
         unsetenv("WAYLAND_DISPLAY");
         ApplyEnvironment(changes);

@@ -154,8 +154,9 @@ Environment PreloadInTheGame(const std::string& library);
 // The real game as a child process. A thread of its own reads the game's standard output and
 // error all the time, so the game never blocks on a full pipe, and to their end once the game
 // has gone. The game runs with the dummy audio driver (no ALSA noise on stderr), an unreachable
-// session bus, no Wayland display unless one is given, and the default action for every signal
-// it should die of.
+// session bus, a state folder of its own (so that no window state of the user's or of another
+// case reaches it), no Wayland display unless one is given, and the default action for every
+// signal it should die of.
 class GameProcess {
 public:
     enum class Stdout { Captured, Closed };
@@ -188,6 +189,7 @@ public:
 private:
     void Drain();
 
+    TemporaryFolder state;  // XDG_STATE_HOME, unless `changes` names another
     pid_t pid = -1;
     int outputPipe = -1;
     int errorPipe = -1;
