@@ -11,6 +11,9 @@ using namespace std::chrono_literals;
 // A private X server, a client of the test's own and the game running in it.
 class GameWindowTest : public ::testing::Test {
 protected:
+    // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
+    explicit GameWindowTest(const std::string& screen = "1920x1080x24") : server(screen) {}
+
     void TearDown() override {
         if (game) {
             EXPECT_FALSE(HasSanitizerReport(game->Errors())) << game->Errors();

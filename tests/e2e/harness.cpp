@@ -946,6 +946,22 @@ unsigned long XClient::ActiveWindow() {
     return TakeError(display) ? 0 : active;
 }
 
+int XClient::WorkAreaHeight() {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_WORKAREA", False), 0, 4, False,
+                       XA_CARDINAL, &type, &format, &count, &after, &value);
+    int height = 0;
+    if (value != nullptr) {
+        if (type == XA_CARDINAL && format == 32 && count == 4) height = int(reinterpret_cast<long*>(value)[3]);
+        XFree(value);
+    }
+    return TakeError(display) ? 0 : height;
+}
+
 unsigned XClient::KeyCodeOf(const std::string& key) {
     const KeySym symbol = XStringToKeysym(key.c_str());
     const unsigned code = XKeysymToKeycode(display, symbol);
@@ -1019,6 +1035,25 @@ unsigned long XClient::MapWindow(int left, int top, int width, int height, bool 
     XMapWindow(display, window);
     ThrowOnError("XMapWindow");
     return window;
+}
+
+unsigned long XClient::MapPanel(int height) {
+    const int screen = DefaultScreen(display);
+    const int width = DisplayWidth(display, screen);
+    const ::Window panel = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(width),
+                                               unsigned(height), 0, 0, WhitePixel(display, screen));
+    const Atom dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+    // Left, right, top and bottom, then the start and end of each along its edge.
+    const long strut[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0};
+    XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(strut), 4);
+    XMapWindow(display, panel);
+    ThrowOnError("mapping a panel");
+    return panel;
 }
 
 void XClient::DestroyWindow(unsigned long window) {

@@ -285,6 +285,9 @@ public:
     // The window the window manager has taken as the active one (_NET_ACTIVE_WINDOW), or 0. It
     // sets it once it has handled the focus change itself, which the server's focus runs ahead of.
     unsigned long ActiveWindow();
+    // The height of the first desktop's work area (_NET_WORKAREA), the screen less the panels,
+    // as the window manager reckons it; 0 before it has.
+    int WorkAreaHeight();
     // Key names are X keysym names: "Return", "Escape", "w", "a", "s", "d", "Alt_L", "F4", ...
     void Press(const std::string& key);
     void Release(const std::string& key);
@@ -301,6 +304,10 @@ public:
     // at the top of the stack; and its end.
     unsigned long MapWindow(int left = 0, int top = 0, int width = 10, int height = 10, bool white = false);
     void DestroyWindow(unsigned long window);
+    // A panel along the top of the screen, `height` pixels high, as a desktop's top bar: a dock
+    // window that holds that much of the screen for itself, which the window manager keeps other
+    // windows out of.
+    unsigned long MapPanel(int height);
     // Sends WM_DELETE_WINDOW, as a window manager's close button does.
     void Close(unsigned long window);
     // Counts from now on what is drawn into the window (the X Damage extension's reports): every

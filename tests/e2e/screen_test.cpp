@@ -1,0 +1,174 @@
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/game_window.h"
+
+// The game's window on screens of the sizes players have, under Openbox, which keeps windows out
+// of a panel's strut, and what F11, Alt+Return and the window manager's resizing make of it.
+
+namespace {
+
+// The field's picture at a scale: the player's and the chaser's squares, 20 field pixels across,
+// whole in a field as wide as `fieldWidth` window pixels.
+void ExpectTheFieldAt(const Image& image, int fieldWidth, const std::string& where) {
+    SCOPED_TRACE(where);
+    const Bounds player = BoundsOf(image, kBlue);
+    const Bounds chaser = BoundsOf(image, kOrange);
+    const int side = int(std::lround(20.0 * fieldWidth / 1280));
+    ASSERT_FALSE(player.Empty()) << "no player";
+    ASSERT_FALSE(chaser.Empty()) << "no chaser";
+    EXPECT_NEAR(player.right - player.left + 1, side, 1);
+    EXPECT_NEAR(player.bottom - player.top + 1, side, 1);
+    EXPECT_EQ(player.count, (player.right - player.left + 1) * (player.bottom - player.top + 1)) << "not a box";
+    // Edges land on whole pixels, so equal squares in other places may differ by one pixel.
+    EXPECT_NEAR(chaser.right - chaser.left + 1, side, 1);
+    EXPECT_NEAR(chaser.bottom - chaser.top + 1, side, 1);
+    EXPECT_EQ(chaser.count, (chaser.right - chaser.left + 1) * (chaser.bottom - chaser.top + 1))
+        << "the chaser is not all there";
+}
+
+// The same at the start of a run, where the two squares stand in opposite corners: the chaser's
+// right edge lies the whole field's width from the player's left edge.
+void ExpectTheFieldAtTheStart(const Image& image, int fieldWidth, const std::string& where) {
+    ExpectTheFieldAt(image, fieldWidth, where);
+    EXPECT_NEAR(BoundsOf(image, kOrange).right + 1 - BoundsOf(image, kBlue).left, fieldWidth, 1) << where;
+}
+
+struct Screen {
+    const char* name;
+    const char* xvfb;
+    int panel;           // a panel's height at the top, or 0
+    int expectedWidth;   // the window's, at most
+};
+
+class ScreenTest : public GameWindowTest, public ::testing::WithParamInterface<Screen> {
+protected:
+    ScreenTest() : GameWindowTest(GetParam().xvfb) {}
+    void SetUp() override {
+        if (GetParam().panel == 0) return;
+        x.MapPanel(GetParam().panel);
+        const Deadline deadline = Deadline::In(10s);
+        const int screenHeight = x.Size(x.Root()).second;
+        while (x.WorkAreaHeight() != screenHeight - GetParam().panel && !deadline.Passed()) SleepFor(10ms);
+        ASSERT_EQ(x.WorkAreaHeight(), screenHeight - GetParam().panel) << "Openbox did not take the panel's strut";
+    }
+
+    WindowManager manager{server.Display()};
+};
+
+TEST_P(ScreenTest, TheWindowFitsTheScreenWithTheWholeFieldOnIt) {
+    Launch();
+    const auto [width, height] = x.Size(window);
+    SCOPED_TRACE("a window of " + std::to_string(width) + " by " + std::to_string(height));
+    EXPECT_LE(width, GetParam().expectedWidth);
+    EXPECT_GE(width, GetParam().expectedWidth * 8 / 10) << "much smaller than the screen allows";
+    EXPECT_NEAR(width * 9, height * 16, 16) << "not the field's shape: " << width << "x" << height;
+    // Frame and all, the window is on the screen and clear of the panel.
+    const Image screen = x.CaptureUntil(x.Root(), ShowsTheCast, Deadline::In(5s));
+    ExpectTheFieldAtTheStart(screen, width, "the screen");
+    const Bounds player = BoundsOf(screen, kBlue);
+    const Bounds chaser = BoundsOf(screen, kOrange);
+    EXPECT_GE(player.top, GetParam().panel) << "under the panel";
+    EXPECT_LT(chaser.bottom, screen.height);
+    EXPECT_LT(chaser.right, screen.width);
+    CloseAndExpectQuit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenTest,
+    ::testing::Values(Screen{"Laptop1366x768WithAPanel", "1366x768x24", 32, 1280},
+                      Screen{"TouchDisplay800x480", "800x480x24", 0, 800},
+                      Screen{"SteamDeck1280x800", "1280x800x24", 0, 1280},
+                      Screen{"FullHd1920x1080", "1920x1080x24", 0, 1280}),
+    [](const ::testing::TestParamInfo<Screen>& screen) { return std::string(screen.param.name); });
+
+class FullscreenTest : public GameWindowTest {
+protected:
+    // Waits until the window has this size, and a frame at it shows the cast.
+    Image WaitForSize(int width, int height) {
+        const Deadline deadline = Deadline::In(10s);
+        while (x.Size(window) != std::make_pair(width, height) && !deadline.Passed()) SleepFor(10ms);
+        EXPECT_EQ(x.Size(window), std::make_pair(width, height));
+        return x.CaptureUntil(
+            window,
+            [&](const Image& shown) {
+                return shown.width == width && !BoundsOf(shown, kBlue).Empty() &&
+                       std::abs(BoundsOf(shown, kBlue).right - BoundsOf(shown, kBlue).left + 1 - width / 64) <= 1;
+            },
+            deadline);
+    }
+    void AltReturn() {
+        x.Press("Alt_L");
+        SleepFor(50ms);
+        x.Tap("Return");
+        x.Release("Alt_L");
+    }
+
+    WindowManager manager{server.Display()};
+    TemporaryFolder state;
+};
+
+TEST_F(FullscreenTest, F11AndAltReturnToggleItBothWaysAndTheWindowAsItWasComesBackAtTheNextStart) {
+    Launch({{"XDG_STATE_HOME", state.Path()}});
+    ExpectTheFieldAtTheStart(WaitForSize(1280, 720), 1280, "a window");
+
+    // Alt+Return goes fullscreen, and its Return does not start the run.
+    AltReturn();
+    ExpectTheFieldAtTheStart(WaitForSize(1920, 1080), 1920, "Alt+Return, fullscreen at 1.5");
+    const Bounds still = BoundsOf(x.Capture(window), kBlue);
+    SleepFor(300ms);
+    EXPECT_EQ(BoundsOf(x.Capture(window), kBlue).left, still.left) << "Alt+Return's Return started a run";
+    AltReturn();
+    ExpectTheFieldAtTheStart(WaitForSize(1280, 720), 1280, "Alt+Return, back");
+
+    // F11 held long enough for the server to repeat it toggles once.
+    x.Press("F11");
+    SleepFor(900ms);
+    x.Release("F11");
+    ExpectTheFieldAtTheStart(WaitForSize(1920, 1080), 1920, "F11 held");
+
+    // A run going on before F11 goes on after it.
+    x.Tap("Return");
+    x.Tap("F11");
+    const Image back = WaitForSize(1280, 720);
+    ExpectTheFieldAt(back, 1280, "F11, back");
+    const Bounds before = BoundsOf(back, kBlue);
+    const Image later = x.CaptureUntil(
+        window, [&](const Image& shown) { return BoundsOf(shown, kBlue).left > before.left + 12; }, Deadline::In(3s));
+    EXPECT_GT(BoundsOf(later, kBlue).left, before.left + 12) << "the run stopped with the change of fullscreen";
+
+    // Left fullscreen, then closed: the next start opens fullscreen, and F11 gives back the window.
+    x.Tap("Escape");
+    x.Tap("F11");
+    WaitForSize(1920, 1080);
+    CloseAndExpectQuit();
+    std::ifstream saved(state.Path() + "/zarvex/window");
+    std::stringstream text;
+    text << saved.rdbuf();
+    EXPECT_EQ(text.str(), "width 1280\nheight 720\nfullscreen 1\n");
+
+    Launch({{"XDG_STATE_HOME", state.Path()}});
+    ExpectTheFieldAtTheStart(WaitForSize(1920, 1080), 1920, "the next start");
+    x.Tap("F11");
+    ExpectTheFieldAtTheStart(WaitForSize(1280, 720), 1280, "the next start, F11");
+    CloseAndExpectQuit();
+}
+
+TEST_F(FullscreenTest, AWindowResizedByTheWindowManagerHasTheFieldFollowAtOnce) {
+    Launch();
+    WaitForSize(1280, 720);
+    x.Resize(window, 960, 540);
+    ExpectTheFieldAtTheStart(WaitForSize(960, 540), 960, "960 by 540");
+    // Wider than the field: bars on either side.
+    x.Resize(window, 1000, 540);
+    const Image barred = x.CaptureUntil(
+        window, [](const Image& shown) { return shown.width == 1000 && BoundsOf(shown, kBlue).left == 20; },
+        Deadline::In(10s));
+    ExpectTheFieldAtTheStart(barred, 960, "1000 by 540");
+    EXPECT_EQ(BoundsOf(barred, kBlue).left, 20) << "not centred";
+    CloseAndExpectQuit();
+}
+
+}  // namespace
