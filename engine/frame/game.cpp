@@ -252,7 +252,7 @@ void Game::LoseFocus() {
 void Game::SettleFocusLoss() {
     if (!focusLossPending || playerWindow.ChangingFullscreen()) return;
     focusLossPending = false;
-    if (!playerWindow.HasFocus()) LoseFocus();
+    LoseFocus();
 }
 
 void Game::loopTick() {

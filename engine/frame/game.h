@@ -82,7 +82,7 @@ private:
     // Tells the world that the window lost the focus, under the world lock.
     void LoseFocus();
     // A focus loss that came while fullscreen was changing counts once the change has settled,
-    // if the window has not had the focus back by then.
+    // unless the window has had the focus back by then (a focus gained clears it).
     void SettleFocusLoss();
     void HandleKeyEvent(const SDL_KeyboardEvent& key);
     void HandleControllerButton(const SDL_ControllerButtonEvent& button);

@@ -66,8 +66,6 @@ bool GameWindow::ChangingFullscreen() const {
     return toggled && SDL_GetTicks64() - lastToggle < kFullscreenSettleMillis;
 }
 
-bool GameWindow::HasFocus() const { return (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
-
 void GameWindow::Resized() {
     if (IsFullscreen()) return;
     int width = 0, height = 0;

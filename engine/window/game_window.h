@@ -25,8 +25,6 @@ public:
     // Whether fullscreen changed so recently that the window manager may still be moving the
     // focus about for it. Render thread.
     bool ChangingFullscreen() const;
-    // Whether the window has the keyboard focus now. Render thread.
-    bool HasFocus() const;
     // Takes the window's new size as its size as a window, unless it is fullscreen. Render thread.
     void Resized();
     // How the player leaves the window: its size as a window, fullscreen or not. Render thread.

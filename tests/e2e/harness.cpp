@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 #include <algorithm>
 #include <bit>
@@ -362,6 +363,51 @@ bool MutterNests() {
 
 }  // namespace
 
+namespace {
+
+// The size of the first output a Wayland compositor announces at `socket`, as its clients see
+// it; 0 by 0 where it cannot be asked.
+std::pair<int, int> WaylandOutputSize(const std::string& runtime, const std::string& socket) {
+    wl_display* display = wl_display_connect((runtime + "/" + socket).c_str());
+    if (display == nullptr) return {0, 0};
+    struct Found {
+        wl_output* output = nullptr;
+        std::pair<int, int> size{0, 0};
+    } found;
+    static const wl_output_listener outputListener = {
+        [](void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {},
+        [](void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+            if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) static_cast<Found*>(data)->size = {width, height};
+        },
+        [](void*, wl_output*) {},
+        [](void*, wl_output*, int32_t) {},
+#ifdef WL_OUTPUT_NAME_SINCE_VERSION
+        [](void*, wl_output*, const char*) {},
+        [](void*, wl_output*, const char*) {},
+#endif
+    };
+    static const wl_registry_listener registryListener = {
+        [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+            auto* into = static_cast<Found*>(data);
+            if (into->output != nullptr || std::strcmp(interface, wl_output_interface.name) != 0) return;
+            into->output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
+            wl_output_add_listener(into->output, &outputListener, into);
+        },
+        [](void*, wl_registry*, uint32_t) {},
+    };
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &found);
+    // One round trip binds the output, the next brings its modes.
+    wl_display_roundtrip(display);
+    wl_display_roundtrip(display);
+    if (found.output != nullptr) wl_output_destroy(found.output);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return found.size;
+}
+
+}  // namespace
+
 bool Compositor::Installed(Kind kind) {
     const std::string program = ProgramOf(kind);
     const char* path = std::getenv("PATH");
@@ -440,8 +486,13 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland)
             SleepFor(std::chrono::milliseconds(20));
         }
         outputWindow = x.Children(x.Root()).front();
-        // wlroots opens its output at 1024 by 768, and follows the window's size.
+        // wlroots opens its output at 1024 by 768, and follows the window's size: a client that
+        // came before it has would take the screen for the smaller one.
         x.Resize(outputWindow, 1600, 900);
+        while (WaylandOutputSize(runtime.Path(), socket) != std::make_pair(1600, 900)) {
+            if (!server->Running() || deadline.Passed()) throw std::runtime_error(name + " kept its output's size");
+            SleepFor(std::chrono::milliseconds(20));
+        }
         if (xwayland == Xwayland::On) xwaylandDisplay = XwaylandDisplayOf(server->Pid());
         if (xwayland == Xwayland::On && xwaylandDisplay.empty()) {
             throw std::runtime_error(name + " listens on no X display for XWayland");

@@ -126,8 +126,7 @@ TEST_F(GameWindowTest, AFocusLostTellsTheWorldUnlessChangingFullscreenBroughtIt)
     game.DrainEvents();
     EXPECT_EQ(world->TakeLog(), std::vector<std::string>{});
 
-    // It moves the focus away for good: once the change has settled, that counts. The offscreen
-    // window never has the focus.
+    // It moves the focus away for good: once the change has settled, that counts.
     Handle(Press(SDLK_F11));
     WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     game.DrainEvents();
