@@ -968,49 +968,43 @@ void XClient::Activate(unsigned long window) {
     ThrowOnError("_NET_ACTIVE_WINDOW");
 }
 
-bool XClient::HasWindowManager() {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* value = nullptr;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                       &after, &value);
-    if (value != nullptr) XFree(value);
-    return !TakeError(display) && type == XA_WINDOW && count == 1;
-}
+namespace {
 
-unsigned long XClient::ActiveWindow() {
-    Atom type = None;
+// The root window's property `name` as `count` values of 32-bit format and type `type`, or
+// nothing where it is missing or of another shape. Longs, as Xlib hands 32-bit values.
+std::optional<std::vector<long>> RootProperty(Display* display, const char* name, Atom type, long count) {
+    Atom actualType = None;
     int format = 0;
-    unsigned long count = 0;
+    unsigned long found = 0;
     unsigned long after = 0;
     unsigned char* value = nullptr;
-    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1,
-                       False, XA_WINDOW, &type, &format, &count, &after, &value);
-    unsigned long active = 0;
+    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False), 0, count, False, type,
+                       &actualType, &format, &found, &after, &value);
+    std::optional<std::vector<long>> values;
     if (value != nullptr) {
-        if (type == XA_WINDOW && format == 32 && count == 1) active = *reinterpret_cast<unsigned long*>(value);
+        if (actualType == type && format == 32 && found == static_cast<unsigned long>(count)) {
+            const auto* longs = reinterpret_cast<const long*>(value);
+            values.emplace(longs, longs + count);
+        }
         XFree(value);
     }
-    return TakeError(display) ? 0 : active;
+    if (TakeError(display)) return std::nullopt;
+    return values;
+}
+
+}  // namespace
+
+bool XClient::HasWindowManager() { return RootProperty(display, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).has_value(); }
+
+unsigned long XClient::ActiveWindow() {
+    const auto active = RootProperty(display, "_NET_ACTIVE_WINDOW", XA_WINDOW, 1);
+    return active ? static_cast<unsigned long>(active->front()) : 0;
 }
 
 int XClient::WorkAreaHeight() {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* value = nullptr;
-    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_WORKAREA", False), 0, 4, False,
-                       XA_CARDINAL, &type, &format, &count, &after, &value);
-    int height = 0;
-    if (value != nullptr) {
-        if (type == XA_CARDINAL && format == 32 && count == 4) height = int(reinterpret_cast<long*>(value)[3]);
-        XFree(value);
-    }
-    return TakeError(display) ? 0 : height;
+    // x, y, width and height of the first desktop's area.
+    const auto area = RootProperty(display, "_NET_WORKAREA", XA_CARDINAL, 4);
+    return area ? static_cast<int>((*area)[3]) : 0;
 }
 
 unsigned XClient::KeyCodeOf(const std::string& key) {

@@ -1,59 +1,28 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "engine/core/base_entity.h"
-#include "engine/frame/game.h"
-#include "engine/platform/console.h"
-#include "tests/engine/core/recording_world.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "tests/engine/offscreen_game.h"
 
 namespace {
 
 // Render on a real window of SDL's offscreen driver, through the window-surface presenter. The
 // window's surface keeps what was last drawn on it, so a mark painted over it shows whether a
 // pass drew: a pass that draws paints the whole frame again, one that does not leaves the mark.
-class RenderTest : public ::testing::Test {
+class RenderTest : public OffscreenGameTest {
 protected:
+    RenderTest() : OffscreenGameTest(64, 48) {}
     void SetUp() override {
-        // Through the environment, which SDL 2 and SDL 3 under sdl2-compat read alike; this
-        // process has no other thread yet.
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // The window surface in plain memory, as the game's is on X11, not a texture of Mesa's
-        // software OpenGL.
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-        SetConsoleSink([](std::string_view) {});
-#if defined(__SANITIZE_ADDRESS__)
-        // SDL_Quit unloads the libraries that SDL_Init loaded, and what they kept then shows as
-        // leaks from no known module, which no suppression can name; allocations made while SDL
-        // runs are not counted.
-        __lsan_disable();
-#endif
-        game.WindowWidth = 64;
-        game.WindowHeight = 48;
-        game.WindowTitle = "Render test";
-        game.World = world;
-        game.CreateWindow();
+        OffscreenGameTest::SetUp();
         entity->Shape = "rectangle";
         entity->Width = 10;
         entity->Height = 10;
         entity->Color = {200, 0, 0, 255};
         world->entities = {entity};
-    }
-    void TearDown() override {
-        SetConsoleSink(nullptr);
-        game.CloseWindow(game.Window);
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
     }
 
     SDL_Surface* Surface() const { return SDL_GetWindowSurface(game.Window); }
@@ -66,16 +35,7 @@ protected:
     // Whether the last pass left the mark where no entity is.
     bool Marked() const { return Pixel(60, 40) == SDL_MapRGB(Surface()->format, 255, 255, 255); }
 
-    void WindowEvent(uint8_t what) {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = what;
-        game.HandleEvent(event);
-    }
-
-    std::shared_ptr<RecordingWorld> world = std::make_shared<RecordingWorld>();
     std::shared_ptr<BaseEntity> entity = std::make_shared<BaseEntity>();
-    Game game;
 };
 
 // A frame is drawn, and handed on, when what it records differs from the frame on the screen or

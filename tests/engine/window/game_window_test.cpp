@@ -2,20 +2,13 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/frame/game.h"
-#include "engine/platform/console.h"
 #include "engine/window/window_size.h"
-#include "tests/engine/core/recording_world.h"
+#include "tests/engine/offscreen_game.h"
 #include "tests/key_events.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -45,46 +38,15 @@ TEST(WindowSizeTest, TheWindowOpensAsAskedWhereItFitsAndOtherwiseAsLargeAsFits) 
 }
 
 // The frame's window on SDL's offscreen driver, and its events as SDL's queue delivers them.
-class GameWindowTest : public ::testing::Test {
+class GameWindowTest : public OffscreenGameTest {
 protected:
-    void SetUp() override {
-        // Through the environment, which SDL 2 and SDL 3 under sdl2-compat read alike; this
-        // process has no other thread yet.
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        SetConsoleSink([](std::string_view) {});
-#if defined(__SANITIZE_ADDRESS__)
-        // As in the render cases: what SDL_Quit's unloaded libraries kept shows from no module.
-        __lsan_disable();
-#endif
-        game.WindowWidth = 320;
-        game.WindowHeight = 180;
-        game.WindowTitle = "Window test";
-        game.World = world;
-        game.CreateWindow();
-    }
-    void TearDown() override {
-        SetConsoleSink(nullptr);
-        game.CloseWindow(game.Window);
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
-    }
+    GameWindowTest() : OffscreenGameTest(320, 180) {}
 
     bool Fullscreen() const { return (SDL_GetWindowFlags(game.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
     void Handle(SDL_Event event, SDL_Keymod mod = KMOD_NONE) {
         event.key.keysym.mod = static_cast<Uint16>(mod);
         game.HandleEvent(event);
     }
-    void WindowEvent(uint8_t what) {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = what;
-        game.HandleEvent(event);
-    }
-
-    std::shared_ptr<RecordingWorld> world = std::make_shared<RecordingWorld>();
-    Game game;
 };
 
 TEST_F(GameWindowTest, TheWindowsOwnKeysToggleFullscreenOncePerPressAndNeverReachTheWorld) {
