@@ -86,4 +86,6 @@ void GameWindow::ToggleFullscreen() {
     toggled = true;
     // A window manager that refuses leaves the window as it was, which is all the player sees.
     SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // SDL 2.0.18 gives a window that opened in fullscreen the desktop's size as a window.
+    if (fullscreen) SDL_SetWindowSize(window, static_cast<int>(windowed.width), static_cast<int>(windowed.height));
 }

@@ -87,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
 class FullscreenTest : public GameWindowTest {
 protected:
     // Waits until the window has this size, and a frame at it shows the cast.
-    Image WaitForSize(int width, int height) {
+    Image WaitForSize(int width, int height, const std::string& where) {
         const Deadline deadline = Deadline::In(10s);
         while (x.Size(window) != std::make_pair(width, height) && !deadline.Passed()) SleepFor(10ms);
-        EXPECT_EQ(x.Size(window), std::make_pair(width, height));
+        EXPECT_EQ(x.Size(window), std::make_pair(width, height)) << where;
         return x.CaptureUntil(
             window,
             [&](const Image& shown) {
@@ -112,27 +112,27 @@ protected:
 
 TEST_F(FullscreenTest, F11AndAltReturnToggleItBothWaysAndTheWindowAsItWasComesBackAtTheNextStart) {
     Launch({{"XDG_STATE_HOME", state.Path()}});
-    ExpectTheFieldAtTheStart(WaitForSize(1280, 720), 1280, "a window");
+    ExpectTheFieldAtTheStart(WaitForSize(1280, 720, "a window"), 1280, "a window");
 
     // Alt+Return goes fullscreen, and its Return does not start the run.
     AltReturn();
-    ExpectTheFieldAtTheStart(WaitForSize(1920, 1080), 1920, "Alt+Return, fullscreen at 1.5");
+    ExpectTheFieldAtTheStart(WaitForSize(1920, 1080, "Alt+Return, fullscreen at 1.5"), 1920, "Alt+Return, fullscreen at 1.5");
     const Bounds still = BoundsOf(x.Capture(window), kBlue);
     SleepFor(300ms);
     EXPECT_EQ(BoundsOf(x.Capture(window), kBlue).left, still.left) << "Alt+Return's Return started a run";
     AltReturn();
-    ExpectTheFieldAtTheStart(WaitForSize(1280, 720), 1280, "Alt+Return, back");
+    ExpectTheFieldAtTheStart(WaitForSize(1280, 720, "Alt+Return, back"), 1280, "Alt+Return, back");
 
     // F11 held long enough for the server to repeat it toggles once.
     x.Press("F11");
     SleepFor(900ms);
     x.Release("F11");
-    ExpectTheFieldAtTheStart(WaitForSize(1920, 1080), 1920, "F11 held");
+    ExpectTheFieldAtTheStart(WaitForSize(1920, 1080, "F11 held"), 1920, "F11 held");
 
     // A run going on before F11 goes on after it.
     x.Tap("Return");
     x.Tap("F11");
-    const Image back = WaitForSize(1280, 720);
+    const Image back = WaitForSize(1280, 720, "F11, back");
     ExpectTheFieldAt(back, 1280, "F11, back");
     const Bounds before = BoundsOf(back, kBlue);
     const Image later = x.CaptureUntil(
@@ -142,7 +142,7 @@ TEST_F(FullscreenTest, F11AndAltReturnToggleItBothWaysAndTheWindowAsItWasComesBa
     // Left fullscreen, then closed: the next start opens fullscreen, and F11 gives back the window.
     x.Tap("Escape");
     x.Tap("F11");
-    WaitForSize(1920, 1080);
+    WaitForSize(1920, 1080, "F11 before closing");
     CloseAndExpectQuit();
     std::ifstream saved(state.Path() + "/zarvex/window");
     std::stringstream text;
@@ -150,17 +150,17 @@ TEST_F(FullscreenTest, F11AndAltReturnToggleItBothWaysAndTheWindowAsItWasComesBa
     EXPECT_EQ(text.str(), "width 1280\nheight 720\nfullscreen 1\n");
 
     Launch({{"XDG_STATE_HOME", state.Path()}});
-    ExpectTheFieldAtTheStart(WaitForSize(1920, 1080), 1920, "the next start");
+    ExpectTheFieldAtTheStart(WaitForSize(1920, 1080, "the next start"), 1920, "the next start");
     x.Tap("F11");
-    ExpectTheFieldAtTheStart(WaitForSize(1280, 720), 1280, "the next start, F11");
+    ExpectTheFieldAtTheStart(WaitForSize(1280, 720, "the next start, F11"), 1280, "the next start, F11");
     CloseAndExpectQuit();
 }
 
 TEST_F(FullscreenTest, AWindowResizedByTheWindowManagerHasTheFieldFollowAtOnce) {
     Launch();
-    WaitForSize(1280, 720);
+    WaitForSize(1280, 720, "a window");
     x.Resize(window, 960, 540);
-    ExpectTheFieldAtTheStart(WaitForSize(960, 540), 960, "960 by 540");
+    ExpectTheFieldAtTheStart(WaitForSize(960, 540, "960 by 540"), 960, "960 by 540");
     // Wider than the field: bars on either side.
     x.Resize(window, 1000, 540);
     const Image barred = x.CaptureUntil(
