@@ -32,7 +32,7 @@ bool WriteWhole(int fd, const std::string& text) {
 
 std::string WindowStatePath(const std::string& program) {
     const char* stateHome = std::getenv("XDG_STATE_HOME");
-    // The specification asks for an absolute path and says to ignore a relative one.
+    // XDG's base directories are absolute paths; a relative one is to be ignored.
     if (stateHome != nullptr && stateHome[0] == '/') return std::string(stateHome) + "/" + program + "/window";
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/" + program + "/window";
