@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -64,10 +65,13 @@ TEST_P(ScreenTest, TheWindowFitsTheScreenWithTheWholeFieldOnIt) {
     SCOPED_TRACE("a window of " + std::to_string(width) + " by " + std::to_string(height));
     EXPECT_LE(width, GetParam().expectedWidth);
     EXPECT_GE(width, GetParam().expectedWidth * 8 / 10) << "much smaller than the screen allows";
-    EXPECT_NEAR(width * 9, height * 16, 16) << "not the field's shape: " << width << "x" << height;
+    EXPECT_NEAR(width * 9, height * 16, 16) << "not the field's shape";
+    // A window whose borders did not leave room for the field's exact shape has the field as
+    // wide as its height allows.
+    const int fieldWidth = std::min(width, height * 1280 / 720);
     // Frame and all, the window is on the screen and clear of the panel.
     const Image screen = x.CaptureUntil(x.Root(), ShowsTheCast, Deadline::In(5s));
-    ExpectTheFieldAtTheStart(screen, width, "the screen");
+    ExpectTheFieldAtTheStart(screen, fieldWidth, "the screen");
     const Bounds player = BoundsOf(screen, kBlue);
     const Bounds chaser = BoundsOf(screen, kOrange);
     EXPECT_GE(player.top, GetParam().panel) << "under the panel";
