@@ -59,19 +59,30 @@ protected:
     WindowManager manager{server.Display()};
 };
 
+// A window whose borders did not leave room for the field's exact shape has the field as wide
+// as its height allows.
+int FieldWidthIn(std::pair<int, int> window) { return std::min(window.first, window.second * 1280 / 720); }
+
 TEST_P(ScreenTest, TheWindowFitsTheScreenWithTheWholeFieldOnIt) {
     Launch();
-    const auto [width, height] = x.Size(window);
+    // SDL 3 may size the window again once the window manager has framed it, after it shows:
+    // the screen is read once a frame at the window's size of the moment is on it.
+    std::pair<int, int> size;
+    Image screen;
+    const Deadline deadline = Deadline::In(10s);
+    do {
+        size = x.Size(window);
+        screen = x.Capture(x.Root());
+    } while (!(BoundsOf(screen, kBlue).count > 0 && BoundsOf(screen, kOrange).count > 0 &&
+               std::abs(BoundsOf(screen, kOrange).right + 1 - BoundsOf(screen, kBlue).left - FieldWidthIn(size)) <= 1) &&
+             !deadline.Passed());
+    const auto [width, height] = size;
     SCOPED_TRACE("a window of " + std::to_string(width) + " by " + std::to_string(height));
     EXPECT_LE(width, GetParam().expectedWidth);
     EXPECT_GE(width, GetParam().expectedWidth * 8 / 10) << "much smaller than the screen allows";
     EXPECT_NEAR(width * 9, height * 16, 16) << "not the field's shape";
-    // A window whose borders did not leave room for the field's exact shape has the field as
-    // wide as its height allows.
-    const int fieldWidth = std::min(width, height * 1280 / 720);
     // Frame and all, the window is on the screen and clear of the panel.
-    const Image screen = x.CaptureUntil(x.Root(), ShowsTheCast, Deadline::In(5s));
-    ExpectTheFieldAtTheStart(screen, fieldWidth, "the screen");
+    ExpectTheFieldAtTheStart(screen, FieldWidthIn(size), "the screen");
     const Bounds player = BoundsOf(screen, kBlue);
     const Bounds chaser = BoundsOf(screen, kOrange);
     EXPECT_GE(player.top, GetParam().panel) << "under the panel";
