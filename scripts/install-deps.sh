@@ -30,14 +30,15 @@ if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
 fi
 [[ "${1:-}" == screenshot ]] && packages+=(imagemagick)
 
-missing=()
-for package in "${packages[@]}"; do
-    installed "$package" || missing+=("$package")
-done
-missing_lean=()
-for package in "${lean_packages[@]}"; do
-    installed "$package" || missing_lean+=("$package")
-done
+# Those of the named packages that dpkg does not have installed, one a line.
+missing_of() {
+    local package
+    for package in "$@"; do
+        installed "$package" || echo "$package"
+    done
+}
+mapfile -t missing < <(missing_of "${packages[@]}")
+mapfile -t missing_lean < <(missing_of "${lean_packages[@]}")
 # Only once apt knows the package; a machine that has never updated its lists learns of it below.
 available() { apt-cache show "$1" >/dev/null 2>&1; }
 missing_optional=()
@@ -61,11 +62,7 @@ fi
 # Mutter 50 and later have no nested mode: the tests show them through their development kit
 # (mutter-dev-bin), whose viewer reads the headless monitor as a screen cast over PipeWire.
 if [[ "${1:-}" == test ]] && ! mutter --help 2>/dev/null | grep -q -- --nested; then
-    devkit_packages=(mutter-dev-bin pipewire wireplumber)
-    missing_devkit=()
-    for package in "${devkit_packages[@]}"; do
-        installed "$package" || missing_devkit+=("$package")
-    done
+    mapfile -t missing_devkit < <(missing_of mutter-dev-bin pipewire wireplumber)
     if [[ ${#missing_devkit[@]} -gt 0 ]]; then
         echo "Installing: ${missing_devkit[*]}"
         "${as_root[@]}" apt-get install -y --no-install-recommends "${missing_devkit[@]}"

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "engine/drawing/disc.h"
+#include "engine/drawing/wrapping.h"
 
 namespace {
 
@@ -10,15 +11,6 @@ namespace {
 SDL_Rect RectOf(int64_t x, int64_t y, int64_t width, int64_t height) {
     return SDL_Rect{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(width),
                     static_cast<int32_t>(height)};
-}
-
-// Sums and differences of coordinates wrap around rather than overflow, as the 32-bit values of
-// SDL's rectangles do.
-int64_t WrappingSum(int64_t a, int64_t b) {
-    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
-int64_t WrappingDifference(int64_t a, int64_t b) {
-    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
 }
 
 void FillRect(SDL_Surface* surface, const SDL_Rect& rect, Color color) {

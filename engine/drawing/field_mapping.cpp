@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/drawing/wrapping.h"
+
 namespace {
 
 // Coordinates this far out lie off every window at every scale; clamping them keeps the product
@@ -17,7 +19,7 @@ int64_t FloorDivide(int64_t numerator, int64_t denominator) {
 // `origin`. At scale 1 coordinates pass through unclamped, wrapping as the 32-bit values of SDL's
 // rectangles do, so that a window of the field's own size shows what it always has.
 int64_t Scaled(int64_t at, int64_t fieldSize, int64_t origin, int64_t size) {
-    if (size == fieldSize) return static_cast<int64_t>(static_cast<uint64_t>(origin) + static_cast<uint64_t>(at));
+    if (size == fieldSize) return WrappingSum(origin, at);
     return origin + FloorDivide(std::clamp(at, -kFarOff, kFarOff) * size, fieldSize);
 }
 

@@ -229,12 +229,12 @@ void Game::HandleWindowEvent(uint8_t what) {
                              what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_FOCUS_LOST;
     if (pictureLost && presenter) presenter->ShowNextFrameAnew();
     if (what == SDL_WINDOWEVENT_SIZE_CHANGED) playerWindow.Resized();
-    // SDL lets go of the keys itself when the window loses the focus, and hears no controller
-    // until it has the focus again.
-    if (what == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseCodes(held.ReleaseControllers());
-    // A player who switches windows comes back to a paused run. Changing fullscreen is no such
-    // switch, though window managers may move the focus away and back for it.
     if (what == SDL_WINDOWEVENT_FOCUS_LOST) {
+        // SDL lets go of the keys itself when the window loses the focus, and hears no
+        // controller until it has the focus again.
+        ReleaseCodes(held.ReleaseControllers());
+        // A player who switches windows comes back to a paused run. Changing fullscreen is no
+        // such switch, though window managers may move the focus away and back for it.
         if (playerWindow.ChangingFullscreen()) {
             focusLossPending = true;
         } else {

@@ -24,13 +24,14 @@ ConsoleSink& CurrentSink() {
 
 }  // namespace
 
-void WriteWhole(int fd, std::string_view text) {
+bool WriteWhole(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = write(fd, text.data(), text.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
+        if (written <= 0) return false;
         text.remove_prefix(static_cast<size_t>(written));
     }
+    return true;
 }
 
 void Print(const char* format, ...) {

@@ -12,8 +12,8 @@ void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 using ConsoleSink = std::function<void(std::string_view message)>;
 
 // Writes all of `text` to the file descriptor, finishing what a signal or a full pipe cut short;
-// gives up silently on an error.
-void WriteWhole(int fd, std::string_view text);
+// gives up on an error, and says whether all of it was written.
+bool WriteWhole(int fd, std::string_view text);
 
 // Replaces the sink (an empty sink restores standard output). Lets tests capture messages.
 void SetConsoleSink(ConsoleSink sink);

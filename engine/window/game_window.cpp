@@ -44,10 +44,12 @@ SDL_Window* GameWindow::Open(const std::string& title, WindowSize wanted, bool f
                              static_cast<int>(std::min(kSmallestWindow.height, size.height)));
     // Where the window manager has framed the window by now (X11), its real decorations tell
     // whether the window fits.
+    const WindowSize usableThere = UsableAreaOf(window);
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (!fullscreen && SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && top + bottom > 0) {
-        const WindowSize refitted = FittedWindowSize(wanted, UsableAreaOf(window), {left + right, top + bottom});
-        if (!(refitted == size) && UsableAreaOf(window).width > 0) {
+    if (!fullscreen && usableThere.width > 0 && SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 &&
+        top + bottom > 0) {
+        const WindowSize refitted = FittedWindowSize(wanted, usableThere, {left + right, top + bottom});
+        if (refitted != size) {
             size = refitted;
             SDL_SetWindowSize(window, static_cast<int>(size.width), static_cast<int>(size.height));
         }

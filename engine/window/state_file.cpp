@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+
+#include "engine/platform/console.h"
 
 namespace {
 
@@ -16,17 +17,6 @@ namespace {
 constexpr size_t kLargestFile = 256;
 
 constexpr const char* kFormat = "width %lld\nheight %lld\nfullscreen %d\n";
-
-bool WriteWhole(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = write(fd, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += size_t(count);
-    }
-    return true;
-}
 
 }  // namespace
 

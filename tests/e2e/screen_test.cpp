@@ -70,12 +70,15 @@ TEST_P(ScreenTest, TheWindowFitsTheScreenWithTheWholeFieldOnIt) {
     std::pair<int, int> size;
     Image screen;
     const Deadline deadline = Deadline::In(10s);
+    const auto showsTheFieldAtItsSize = [&](const Image& shown) {
+        const Bounds player = BoundsOf(shown, kBlue);
+        const Bounds chaser = BoundsOf(shown, kOrange);
+        return !player.Empty() && !chaser.Empty() && std::abs(chaser.right + 1 - player.left - FieldWidthIn(size)) <= 1;
+    };
     do {
         size = x.Size(window);
         screen = x.Capture(x.Root());
-    } while (!(BoundsOf(screen, kBlue).count > 0 && BoundsOf(screen, kOrange).count > 0 &&
-               std::abs(BoundsOf(screen, kOrange).right + 1 - BoundsOf(screen, kBlue).left - FieldWidthIn(size)) <= 1) &&
-             !deadline.Passed());
+    } while (!showsTheFieldAtItsSize(screen) && !deadline.Passed());
     const auto [width, height] = size;
     SCOPED_TRACE("a window of " + std::to_string(width) + " by " + std::to_string(height));
     EXPECT_LE(width, GetParam().expectedWidth);
@@ -109,8 +112,9 @@ protected:
         return x.CaptureUntil(
             window,
             [&](const Image& shown) {
-                return shown.width == width && !BoundsOf(shown, kBlue).Empty() &&
-                       std::abs(BoundsOf(shown, kBlue).right - BoundsOf(shown, kBlue).left + 1 - width / 64) <= 1;
+                const Bounds player = BoundsOf(shown, kBlue);
+                return shown.width == width && !player.Empty() &&
+                       std::abs(player.right - player.left + 1 - width / 64) <= 1;
             },
             deadline);
     }
