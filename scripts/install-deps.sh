@@ -25,8 +25,8 @@ if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
     # recommends, some 150 packages of a desktop that the nested compositor does not use.
     lean_packages=(mutter dbus-daemon)
     # labwc, Raspberry Pi OS's compositor, where the distribution has it: Debian 13 does, Debian
-    # 12 not, and its cases skip without it.
-    optional_packages=(labwc)
+    # 12 not, and its cases skip without it; and wlr-randr, which sets the scale of its output.
+    optional_packages=(labwc wlr-randr)
 fi
 [[ "${1:-}" == screenshot ]] && packages+=(imagemagick)
 

@@ -34,7 +34,10 @@ SDL_Window* GameWindow::Open(const std::string& title, WindowSize wanted, bool f
     const WindowSize usable = UsableAreaOf(nullptr);
     // Without a usable area to go by, the window opens as asked.
     WindowSize size = usable.width > 0 ? FittedWindowSize(wanted, usable, kDecorationAllowance) : wanted;
-    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+    // On a scaled Wayland output a high-DPI window has as many pixels as the output gives it, so
+    // the field is drawn at the real pixels rather than stretched by the compositor. X11 has no
+    // per-window scale, and there the flag changes nothing.
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               static_cast<int32_t>(size.width), static_cast<int32_t>(size.height), flags);

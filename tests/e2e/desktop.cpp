@@ -105,7 +105,7 @@ bool DrawsInItsOwnBuffers(const GameProcess& game) {
     return game.MemoryMaps().find("/memfd:" + FramesMemoryName()) != std::string::npos;
 }
 
-void DesktopTest::SetUp() { compositor.emplace(server.Display(), CompositorKind(), Xwayland()); }
+void DesktopTest::SetUp() { compositor.emplace(server.Display(), CompositorKind(), Xwayland(), Output()); }
 
 void DesktopTest::LaunchOnDesktop(const Environment& changes) {
     game.emplace(server.Display(), changes);

@@ -22,10 +22,12 @@ bool DrawsInItsOwnBuffers(const GameProcess& game);
 // to the focused client.
 class DesktopTest : public GameWindowTest {
 protected:
+    using GameWindowTest::GameWindowTest;
     void SetUp() override;
 
     virtual Compositor::Kind CompositorKind() const { return Compositor::Kind::Weston; }
     virtual Compositor::Xwayland Xwayland() const { return Compositor::Xwayland::Off; }
+    virtual CompositorOutput Output() const { return {}; }
 
     // Starts the game with `changes`, which lead it to the compositor, and waits for its prompt
     // and the cast on the desktop. Notes in `left` and `top` where the drawing area's top-left

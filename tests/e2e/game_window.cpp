@@ -1,19 +1,32 @@
 #include "tests/e2e/game_window.h"
 
+#include <cmath>
 #include <vector>
-
-#include "engine/drawing/disc.h"
 
 namespace {
 
-void ExpectSquare(const Image& image, Rgb color, int left, int top, const char* name) {
+void ExpectSquare(const Image& image, Rgb color, int left, int top, int side, const char* name) {
     SCOPED_TRACE(name);
     const Bounds square = BoundsOf(image, color);
     EXPECT_EQ(square.left, left);
     EXPECT_EQ(square.top, top);
-    EXPECT_EQ(square.right, left + 19);
-    EXPECT_EQ(square.bottom, top + 19);
-    EXPECT_EQ(square.count, 400);
+    EXPECT_EQ(square.right, left + side - 1);
+    EXPECT_EQ(square.bottom, top + side - 1);
+    EXPECT_EQ(square.count, side * side);
+}
+
+// Whether the pixel at (column, row) of a disc's box `side` pixels across (an even number) is
+// the disc's: its row, measured at the row's top edge from the box's centre, reaches past the
+// pixel's column on the circle of half the side. Worked out in whole numbers, apart from the
+// drawing code's own arithmetic.
+bool InTheDisc(int column, int row, int side) {
+    const int64_t radius = side / 2;
+    const int64_t fromCenter = row - radius;
+    const int64_t room = radius * radius - fromCenter * fromCenter;
+    if (room < 0) return false;
+    int64_t halfWidth = 0;
+    while ((halfWidth + 1) * (halfWidth + 1) <= room) ++halfWidth;
+    return column >= radius - halfWidth && column < radius + halfWidth;
 }
 
 }  // namespace
@@ -23,38 +36,56 @@ bool ShowsTheCast(const Image& image) {
            !BoundsOf(image, kGreen).Empty();
 }
 
-void ExpectTheCastOnBlack(const Image& image, int left, int top) {
-    ExpectSquare(image, kBlue, left, top, "player");
-    ExpectSquare(image, kOrange, left + 1260, top + 700, "chaser");
+void ExpectTheCastOnBlack(const Image& image, int left, int top, int scale) {
+    ExpectSquare(image, kBlue, left, top, 20 * scale, "player");
+    ExpectSquare(image, kOrange, left + 1260 * scale, top + 700 * scale, 20 * scale, "chaser");
 
     // The disc's widest row spans its whole box, and its top row is empty.
+    const int side = 40 * scale;
     const Bounds disc = BoundsOf(image, kGreen);
     const int discX = disc.left;
     const int discY = disc.top - 1;
     EXPECT_GE(discX - left, 0);
-    EXPECT_LE(discX - left, 1239);
+    EXPECT_LE(discX - left, (1280 - 40) * scale);
     EXPECT_GE(discY - top, 0);
-    EXPECT_LE(discY - top, 679);
-    std::vector<bool> expected(40 * 40, false);
+    EXPECT_LE(discY - top, (720 - 40) * scale);
     int expectedCount = 0;
-    ForEachDiscSpan(discX, discY, 40, 40, [&](int64_t spanLeft, int64_t row, int64_t width) {
-        for (int64_t column = spanLeft; column < spanLeft + width; ++column) {
-            expected[size_t((row - discY) * 40 + (column - discX))] = true;
-            ++expectedCount;
-        }
-    });
-    EXPECT_EQ(disc.count, expectedCount);
     int wrong = 0;
-    for (int row = 0; row < 40; ++row) {
-        for (int column = 0; column < 40; ++column) {
-            if ((image.At(discX + column, discY + row) == kGreen) != expected[size_t(row * 40 + column)]) ++wrong;
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
+            const bool lit = InTheDisc(column, row, side);
+            expectedCount += lit;
+            if ((image.At(discX + column, discY + row) == kGreen) != lit) ++wrong;
         }
     }
-    EXPECT_EQ(wrong, 0) << "pixels of the disc's box that differ from the disc's spans";
+    EXPECT_EQ(disc.count, expectedCount);
+    EXPECT_EQ(wrong, 0) << "pixels of the disc's box that differ from the disc";
 
+    const int squares = 2 * 400 * scale * scale;
     int black = 0;
-    for (int y = top; y < top + 720; ++y) {
-        for (int x = left; x < left + 1280; ++x) black += image.At(x, y) == kBlack;
+    for (int y = top; y < top + 720 * scale; ++y) {
+        for (int x = left; x < left + 1280 * scale; ++x) black += image.At(x, y) == kBlack;
     }
-    EXPECT_EQ(black + 400 + 400 + disc.count, 1280 * 720) << "pixels other than the cast are not black";
+    EXPECT_EQ(black + squares + disc.count, 1280 * 720 * scale * scale) << "pixels other than the cast are not black";
+}
+
+void ExpectTheFieldAt(const Image& image, int fieldWidth, const std::string& where) {
+    SCOPED_TRACE(where);
+    const Bounds player = BoundsOf(image, kBlue);
+    const Bounds chaser = BoundsOf(image, kOrange);
+    const int side = int(std::lround(20.0 * fieldWidth / 1280));
+    ASSERT_FALSE(player.Empty()) << "no player";
+    ASSERT_FALSE(chaser.Empty()) << "no chaser";
+    EXPECT_NEAR(player.right - player.left + 1, side, 1);
+    EXPECT_NEAR(player.bottom - player.top + 1, side, 1);
+    EXPECT_EQ(player.count, (player.right - player.left + 1) * (player.bottom - player.top + 1)) << "not a box";
+    EXPECT_NEAR(chaser.right - chaser.left + 1, side, 1);
+    EXPECT_NEAR(chaser.bottom - chaser.top + 1, side, 1);
+    EXPECT_EQ(chaser.count, (chaser.right - chaser.left + 1) * (chaser.bottom - chaser.top + 1))
+        << "the chaser is not all there";
+}
+
+void ExpectTheFieldAtTheStart(const Image& image, int fieldWidth, const std::string& where) {
+    ExpectTheFieldAt(image, fieldWidth, where);
+    EXPECT_NEAR(BoundsOf(image, kOrange).right + 1 - BoundsOf(image, kBlue).left, fieldWidth, 1) << where;
 }

@@ -85,10 +85,19 @@ protected:
     unsigned long window = 0;
 };
 
-// Checks that `image` shows the cast at the start of a run in the 1280 by 720 drawing area whose
-// top-left corner is at (left, top): the player in that corner, the chaser in the opposite one,
-// the exact 40 by 40 disc inside the field, and black everywhere else in the area.
-void ExpectTheCastOnBlack(const Image& image, int left, int top);
+// Checks that `image` shows the cast at the start of a run in the field drawn at a whole `scale`,
+// 1280 by 720 times that, whose top-left corner is at (left, top): the player in that corner, the
+// chaser in the opposite one, the exact disc (40 by 40 times the scale) inside the field, and
+// black everywhere else in it.
+void ExpectTheCastOnBlack(const Image& image, int left, int top, int scale = 1);
 
 // Whether `image` shows the player, the chaser and the disc.
 bool ShowsTheCast(const Image& image);
+
+// Checks that `image` shows the player's and the chaser's squares, 20 field pixels across, whole,
+// in a field as wide as `fieldWidth` window pixels. Edges land on whole pixels, so squares in
+// different places may differ by one pixel.
+void ExpectTheFieldAt(const Image& image, int fieldWidth, const std::string& where);
+// The same at the start of a run, where the two squares stand in opposite corners: the chaser's
+// right edge lies the whole field's width from the player's left edge.
+void ExpectTheFieldAtTheStart(const Image& image, int fieldWidth, const std::string& where);

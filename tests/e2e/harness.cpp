@@ -365,22 +365,24 @@ bool MutterNests() {
 
 namespace {
 
-// The size of the first output a Wayland compositor announces at `socket`, as its clients see
-// it; 0 by 0 where it cannot be asked.
-std::pair<int, int> WaylandOutputSize(const std::string& runtime, const std::string& socket) {
+// The first output a Wayland compositor announces at `socket`, as its clients see it: its mode's
+// size in pixels, and its scale; 0 by 0 at scale 0 where it cannot be asked.
+struct AnnouncedOutput {
+    wl_output* output = nullptr;
+    std::pair<int, int> size{0, 0};
+    int scale = 0;
+};
+AnnouncedOutput WaylandOutputOf(const std::string& runtime, const std::string& socket) {
+    AnnouncedOutput found;
     wl_display* display = wl_display_connect((runtime + "/" + socket).c_str());
-    if (display == nullptr) return {0, 0};
-    struct Found {
-        wl_output* output = nullptr;
-        std::pair<int, int> size{0, 0};
-    } found;
+    if (display == nullptr) return found;
     static const wl_output_listener outputListener = {
         [](void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {},
         [](void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
-            if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) static_cast<Found*>(data)->size = {width, height};
+            if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) static_cast<AnnouncedOutput*>(data)->size = {width, height};
         },
         [](void*, wl_output*) {},
-        [](void*, wl_output*, int32_t) {},
+        [](void* data, wl_output*, int32_t scale) { static_cast<AnnouncedOutput*>(data)->scale = scale; },
 #ifdef WL_OUTPUT_NAME_SINCE_VERSION
         [](void*, wl_output*, const char*) {},
         [](void*, wl_output*, const char*) {},
@@ -388,7 +390,7 @@ std::pair<int, int> WaylandOutputSize(const std::string& runtime, const std::str
     };
     static const wl_registry_listener registryListener = {
         [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-            auto* into = static_cast<Found*>(data);
+            auto* into = static_cast<AnnouncedOutput*>(data);
             if (into->output != nullptr || std::strcmp(interface, wl_output_interface.name) != 0) return;
             into->output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
             wl_output_add_listener(into->output, &outputListener, into);
@@ -401,9 +403,16 @@ std::pair<int, int> WaylandOutputSize(const std::string& runtime, const std::str
     wl_display_roundtrip(display);
     wl_display_roundtrip(display);
     if (found.output != nullptr) wl_output_destroy(found.output);
+    found.output = nullptr;
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
-    return found.size;
+    return found;
+}
+std::pair<int, int> WaylandOutputSize(const std::string& runtime, const std::string& socket) {
+    return WaylandOutputOf(runtime, socket).size;
+}
+int WaylandOutputScale(const std::string& runtime, const std::string& socket) {
+    return WaylandOutputOf(runtime, socket).scale;
 }
 
 }  // namespace
@@ -420,9 +429,14 @@ bool Compositor::Installed(Kind kind) {
     return false;
 }
 
-Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland) : socket("zarvex-test") {
+bool Compositor::Scales(Kind kind, int scale) { return scale == 1 || kind != Kind::Mutter || MutterNests(); }
+
+Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland, CompositorOutput output) : socket("zarvex-test") {
     const Deadline deadline = Deadline::In(std::chrono::seconds(20));
     const std::string name = ProgramOf(kind);
+    if (!Scales(kind, output.scale)) throw std::runtime_error(name + " cannot be given a scaled output here");
+    const int pixelsWide = output.width * output.scale;
+    const int pixelsHigh = output.height * output.scale;
     if (kind == Kind::Labwc) {
         // wlroots takes the first free name in the runtime folder, which is the compositor's own.
         socket = "wayland-0";
@@ -439,8 +453,12 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland)
                                 {"WAYLAND_DISPLAY", std::nullopt}};
         server.emplace(command, environment);
     } else if (kind == Kind::Weston) {
-        std::vector<std::string> command{"weston", "--backend=x11-backend.so", "--socket=" + socket, "--width=1600",
-                                         "--height=900",
+        std::vector<std::string> command{"weston",
+                                         "--backend=x11-backend.so",
+                                         "--socket=" + socket,
+                                         "--width=" + std::to_string(output.width),
+                                         "--height=" + std::to_string(output.height),
+                                         "--scale=" + std::to_string(output.scale),
                                          // Without this the desktop shell locks the screen after five minutes.
                                          "--idle-time=0"};
         if (xwayland == Xwayland::On) command.push_back("--xwayland");
@@ -465,7 +483,9 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland)
         std::vector<std::string> command{"mutter", "--wayland", "--wayland-display", socket};
         if (MutterNests()) {
             command.push_back("--nested");
-            environment.emplace("MUTTER_DEBUG_DUMMY_MODE_SPECS", "1600x900");
+            environment.emplace("MUTTER_DEBUG_DUMMY_MODE_SPECS",
+                                std::to_string(pixelsWide) + "x" + std::to_string(pixelsHigh));
+            environment.emplace("MUTTER_DEBUG_DUMMY_MONITOR_SCALES", std::to_string(output.scale));
         } else {
             // The development kit's viewer shows the headless monitor through mutter's screen
             // cast, which needs PipeWire and its session manager to link the stream.
@@ -488,10 +508,19 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland)
         outputWindow = x.Children(x.Root()).front();
         // wlroots opens its output at 1024 by 768, and follows the window's size: a client that
         // came before it has would take the screen for the smaller one.
-        x.Resize(outputWindow, 1600, 900);
-        while (WaylandOutputSize(runtime.Path(), socket) != std::make_pair(1600, 900)) {
+        x.Resize(outputWindow, pixelsWide, pixelsHigh);
+        while (WaylandOutputSize(runtime.Path(), socket) != std::make_pair(pixelsWide, pixelsHigh)) {
             if (!server->Running() || deadline.Passed()) throw std::runtime_error(name + " kept its output's size");
             SleepFor(std::chrono::milliseconds(20));
+        }
+        if (output.scale != 1) {
+            // labwc leaves its outputs' configuration to a client of wlroots's output management.
+            HelperProcess scaling({"wlr-randr", "--output", "X11-1", "--scale", std::to_string(output.scale)},
+                                  ClientEnvironment());
+            while (WaylandOutputScale(runtime.Path(), socket) != output.scale) {
+                if (!server->Running() || deadline.Passed()) throw std::runtime_error(name + " kept its output's scale");
+                SleepFor(std::chrono::milliseconds(20));
+            }
         }
         if (xwayland == Xwayland::On) xwaylandDisplay = XwaylandDisplayOf(server->Pid());
         if (xwayland == Xwayland::On && xwaylandDisplay.empty()) {
@@ -566,11 +595,14 @@ std::string GameBinary() {
     return chosen != nullptr && *chosen != '\0' ? chosen : ZARVEX_BUILT_BINARY;
 }
 
-GameProcess::GameProcess(const std::string& display, const Environment& changes, Stdout stdoutMode) {
+GameProcess::GameProcess(const std::string& display, const Environment& changes, Stdout stdoutMode,
+                         const std::vector<std::string>& arguments) {
     int outputEnds[2];
     int errorEnds[2];
     Check(pipe2(outputEnds, O_CLOEXEC) == 0 && pipe2(errorEnds, O_CLOEXEC) == 0, "pipe");
-    pid = Launch({GameBinary()}, [&] {
+    std::vector<std::string> command{GameBinary()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    pid = Launch(command, [&] {
         dup2(outputEnds[1], STDOUT_FILENO);
         dup2(errorEnds[1], STDERR_FILENO);
         if (stdoutMode == Stdout::Closed) close(STDOUT_FILENO);

@@ -103,6 +103,14 @@ private:
     HelperProcess openbox;
 };
 
+// A compositor's one output: the size its clients see, and its scale; the output's window on the
+// X server is that size times the scale in pixels.
+struct CompositorOutput {
+    int width = 1600;
+    int height = 900;
+    int scale = 1;
+};
+
 // A Wayland compositor nested in the given X server, on a socket of its own in a private runtime
 // folder: Weston through its X11 backend, or GNOME's mutter with a session bus of its own (it
 // aborts without one). Its output window on the X server shows the composited desktop, and XTest
@@ -115,7 +123,10 @@ public:
     // Whether this machine has the compositor: Debian 12 has no labwc.
     static bool Installed(Kind kind);
     enum class Xwayland { Off, On };
-    explicit Compositor(const std::string& display, Kind kind = Kind::Weston, Xwayland xwayland = Xwayland::Off);
+    // Whether it can be given an output of that scale here: mutter's development kit cannot.
+    static bool Scales(Kind kind, int scale);
+    explicit Compositor(const std::string& display, Kind kind = Kind::Weston, Xwayland xwayland = Xwayland::Off,
+                        CompositorOutput output = {});
 
     // What a Wayland client needs to reach this compositor.
     Environment ClientEnvironment() const;
@@ -160,8 +171,10 @@ Environment PreloadInTheGame(const std::string& library);
 class GameProcess {
 public:
     enum class Stdout { Captured, Closed };
-    // With Stdout::Closed the game starts with its standard output closed.
-    GameProcess(const std::string& display, const Environment& changes = {}, Stdout stdoutMode = Stdout::Captured);
+    // With Stdout::Closed the game starts with its standard output closed. `arguments` follow the
+    // program's name on its command line.
+    GameProcess(const std::string& display, const Environment& changes = {}, Stdout stdoutMode = Stdout::Captured,
+                const std::vector<std::string>& arguments = {});
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;

@@ -11,32 +11,6 @@
 
 namespace {
 
-// The field's picture at a scale: the player's and the chaser's squares, 20 field pixels across,
-// whole in a field as wide as `fieldWidth` window pixels.
-void ExpectTheFieldAt(const Image& image, int fieldWidth, const std::string& where) {
-    SCOPED_TRACE(where);
-    const Bounds player = BoundsOf(image, kBlue);
-    const Bounds chaser = BoundsOf(image, kOrange);
-    const int side = int(std::lround(20.0 * fieldWidth / 1280));
-    ASSERT_FALSE(player.Empty()) << "no player";
-    ASSERT_FALSE(chaser.Empty()) << "no chaser";
-    EXPECT_NEAR(player.right - player.left + 1, side, 1);
-    EXPECT_NEAR(player.bottom - player.top + 1, side, 1);
-    EXPECT_EQ(player.count, (player.right - player.left + 1) * (player.bottom - player.top + 1)) << "not a box";
-    // Edges land on whole pixels, so equal squares in other places may differ by one pixel.
-    EXPECT_NEAR(chaser.right - chaser.left + 1, side, 1);
-    EXPECT_NEAR(chaser.bottom - chaser.top + 1, side, 1);
-    EXPECT_EQ(chaser.count, (chaser.right - chaser.left + 1) * (chaser.bottom - chaser.top + 1))
-        << "the chaser is not all there";
-}
-
-// The same at the start of a run, where the two squares stand in opposite corners: the chaser's
-// right edge lies the whole field's width from the player's left edge.
-void ExpectTheFieldAtTheStart(const Image& image, int fieldWidth, const std::string& where) {
-    ExpectTheFieldAt(image, fieldWidth, where);
-    EXPECT_NEAR(BoundsOf(image, kOrange).right + 1 - BoundsOf(image, kBlue).left, fieldWidth, 1) << where;
-}
-
 struct Screen {
     const char* name;
     const char* xvfb;

@@ -25,13 +25,14 @@ constexpr size_t kFirstBuffers = 3;
 constexpr size_t kMostBuffers = 6;
 constexpr int32_t kBytesPerPixel = 4;
 
-// The window's size in pixels. SDL before 2.26 has no call for it; there the size SDL_GetWindowSize
-// gives is in pixels for a window made without SDL_WINDOW_ALLOW_HIGHDPI, as the game's is.
+// The window's size in pixels: its size times the output's scale. SDL before 2.26 has no call
+// for it; there the drawable size that its Wayland driver gives for OpenGL is the same, whether or
+// not the window has a GL context.
 void WindowSizeInPixels(SDL_Window* window, int* width, int* height) {
 #if SDL_VERSION_ATLEAST(2, 26, 0)
     SDL_GetWindowSizeInPixels(window, width, height);
 #else
-    SDL_GetWindowSize(window, width, height);
+    SDL_GL_GetDrawableSize(window, width, height);
 #endif
 }
 

@@ -1,0 +1,122 @@
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/desktop.h"
+
+// The game as a Wayland client on outputs of the sizes and scales players have, read off the
+// compositor's output window: Weston, labwc and mutter.
+
+namespace {
+
+std::string NameOf(Compositor::Kind kind) {
+    switch (kind) {
+        case Compositor::Kind::Weston:
+            return "Weston";
+        case Compositor::Kind::Labwc:
+            return "Labwc";
+        case Compositor::Kind::Mutter:
+            return "Mutter";
+    }
+    return "";
+}
+
+class WaylandScreenTest : public DesktopTest, public ::testing::WithParamInterface<Compositor::Kind> {
+protected:
+    // Room for the window of a 3200 by 1800 output.
+    WaylandScreenTest() : DesktopTest("3200x1800x24") {}
+
+    // The compositor starts in each case, with the output that case needs.
+    void SetUp() override {
+        if (!Compositor::Installed(GetParam())) GTEST_SKIP() << "this machine has no " << NameOf(GetParam());
+    }
+
+    // Skips the case where the compositor cannot have that output here.
+    void StartCompositor(CompositorOutput output) {
+        if (!Compositor::Scales(GetParam(), output.scale)) GTEST_SKIP() << "this mutter cannot be given a scale";
+        compositor.emplace(server.Display(), GetParam(), Compositor::Xwayland::Off, output);
+    }
+
+    // Starts the game on the compositor with `arguments`, with the keyboard at its output and the
+    // pointer at `pointer` on it, where its cursor hides nothing that the case checks. (Mutter
+    // draws the cursor at the output's top left corner while the pointer is off the output.)
+    void LaunchWith(const std::vector<std::string>& arguments, std::pair<int, int> pointer) {
+        Environment changes = compositor->ClientEnvironment();
+        changes.emplace("DISPLAY", std::nullopt);
+#if defined(__SANITIZE_ADDRESS__)
+        AddAddressSanitizerOption(changes, "detect_leaks=0");  // as DesktopTest::LaunchOnWayland says
+#endif
+        game.emplace(server.Display(), changes, GameProcess::Stdout::Captured, arguments);
+        ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
+        x.Focus(compositor->OutputWindow());
+        x.MovePointer(pointer.first, pointer.second);
+    }
+
+    // The output's picture once it shows the field at the start of a run, its width (from the
+    // player's left edge to the chaser's right edge) between the two; the last picture at the
+    // deadline.
+    Image WaitForTheField(int narrowest, int widest) {
+        return x.CaptureUntil(
+            compositor->OutputWindow(),
+            [&](const Image& shown) {
+                const int width = FieldWidthOn(shown);
+                return width >= narrowest && width <= widest;
+            },
+            Deadline::In(20s));
+    }
+
+    static int FieldWidthOn(const Image& shown) {
+        const Bounds player = BoundsOf(shown, kBlue);
+        const Bounds chaser = BoundsOf(shown, kOrange);
+        return player.Empty() || chaser.Empty() ? 0 : chaser.right + 1 - player.left;
+    }
+};
+
+TEST_P(WaylandScreenTest, OnAn800By480OutputTheWindowFitsWithTheWholeFieldOnIt) {
+    StartCompositor({800, 480, 1});
+    if (IsSkipped()) return;
+    // Over the title bar, far from the field's squares.
+    LaunchWith({}, {790, 10});
+    const Image shown = WaitForTheField(800 * 7 / 10, 800);
+    const int width = FieldWidthOn(shown);
+    ASSERT_GE(width, 800 * 7 / 10) << "no field, or much smaller than the output allows, on the output";
+    ExpectTheFieldAtTheStart(shown, width, "an 800 by 480 output");
+    EXPECT_LT(BoundsOf(shown, kOrange).bottom, 480) << "the field's bottom is off the output";
+}
+
+TEST_P(WaylandScreenTest, F11FillsTheOutputWithTheFieldAndGivesTheWindowBack) {
+    StartCompositor({1600, 900, 1});
+    if (IsSkipped()) return;
+    // Between the squares at the bottom edge, in a window and in fullscreen.
+    LaunchWith({}, {800, 895});
+    ExpectTheFieldAtTheStart(WaitForTheField(1280, 1280), 1280, "a window");
+
+    x.Tap("F11");
+    const Image full = WaitForTheField(1600, 1600);
+    ExpectTheFieldAtTheStart(full, 1600, "fullscreen");
+    EXPECT_EQ(BoundsOf(full, kBlue).left, 0);
+    EXPECT_EQ(BoundsOf(full, kBlue).top, 0);
+    EXPECT_EQ(BoundsOf(full, kOrange).bottom, 899) << "not the whole output";
+
+    x.Tap("F11");
+    ExpectTheFieldAtTheStart(WaitForTheField(1280, 1280), 1280, "the window back");
+}
+
+TEST_P(WaylandScreenTest, OnAScale2OutputTheFieldIsDrawnAtTheOutputsPixels) {
+    StartCompositor({1600, 900, 2});
+    if (IsSkipped()) return;
+    // In the output's lower right corner, away from the window.
+    LaunchWith({}, {3190, 1790});
+    // The 1280 by 720 window has 2560 by 1440 pixels. A frame of 1280 by 720 pixels that the
+    // compositor stretched would have the disc's rows in pairs, and every edge on an even pixel.
+    const Image shown = WaitForTheField(2560, 2560);
+    const Bounds player = BoundsOf(shown, kBlue);
+    ASSERT_FALSE(player.Empty()) << "no player on the output";
+    ExpectTheCastOnBlack(shown, player.left, player.top, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandScreenTest,
+                         ::testing::Values(Compositor::Kind::Weston, Compositor::Kind::Labwc, Compositor::Kind::Mutter),
+                         [](const ::testing::TestParamInfo<Compositor::Kind>& kind) { return NameOf(kind.param); });
+
+}  // namespace
