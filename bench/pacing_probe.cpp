@@ -1,8 +1,9 @@
 // Runs the real frame, both loops and a real window, for a while with a probe world, and prints
 // how evenly each loop passes, how long the render thread holds the world lock, how many frames
 // reach the screen and what the process costs. Usage: pacing_probe [seconds] [enemies] [still]
-// (defaults: 10 and 100). One shape moves on every tick, as in play, so that every frame shows
-// something new; with "still" nothing moves, as in the paused game.
+// [fullscreen] (defaults: 10 and 100). One shape moves on every tick, as in play, so that every
+// frame shows something new; with "still" nothing moves, as in the paused game. With "fullscreen"
+// the window opens fullscreen on the desktop's resolution, and the field is drawn that large.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -160,11 +161,13 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     const int enemies = argc > 2 ? std::atoi(argv[2]) : 100;
     const bool still = argc > 3 && std::string(argv[3]) == "still";
+    const bool fullscreen = argc > 4 && std::string(argv[4]) == "fullscreen";
 
     Game game;
     game.WindowWidth = 1280;
     game.WindowHeight = 720;
     game.WindowTitle = "Zarvex pacing probe";
+    game.Opening.fullscreen = fullscreen;
     auto world = std::make_shared<ProbeWorld>(std::chrono::seconds(seconds), enemies, still);
     game.World = world;
 
@@ -172,7 +175,8 @@ int main(int argc, char** argv) {
     game.Start();
     const double wallMs = MillisBetween(started, SteadyClock::now());
 
-    std::printf("pacing probe: %d s, cast + %d enemies, %s\n", seconds, enemies, still ? "still" : "one moving");
+    std::printf("pacing probe: %d s, cast + %d enemies, %s%s\n", seconds, enemies, still ? "still" : "one moving",
+                fullscreen ? ", fullscreen" : "");
     ReportPeriods("tick", world->ticks);
     ReportPeriods("render", world->passStarts);
     std::vector<double> held;

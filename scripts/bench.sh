@@ -9,14 +9,16 @@
 # With "rest", instead: the game at rest (nothing moves, as when paused) and in play (one shape
 # moving) on a bare Xvfb, on Weston and on mutter nested in Xvfb, each measured over 8 s of a
 # 12 s probe run: the probe's own CPU, the display side's CPU (Xvfb and the compositor with the
-# helpers it started) and the frames handed to the screen a second.
+# helpers it started) and the frames handed to the screen a second. With "screens", the same in
+# play and at rest on X11 and Weston, in a 1280 by 720 window and fullscreen at 1920 by 1080 and
+# 3840 by 2160 (scripts/bench-desktop.sh says how).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 scripts/build.sh -DZARVEX_BUILD_TESTS=ON -DZARVEX_BUILD_BENCH=ON
 
-if [[ "${1:-}" == rest ]]; then
-    exec scripts/bench-rest.sh
+if [[ "${1:-}" == rest || "${1:-}" == screens ]]; then
+    exec scripts/bench-desktop.sh "$1"
 fi
 
 build/bin/frame_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
