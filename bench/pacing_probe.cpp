@@ -1,9 +1,10 @@
 // Runs the real frame, both loops and a real window, for a while with a probe world, and prints
 // how evenly each loop passes, how long the render thread holds the world lock, how many frames
-// reach the screen and what the process costs. Usage: pacing_probe [seconds] [enemies] [still]
-// [fullscreen] (defaults: 10 and 100). One shape moves on every tick, as in play, so that every
-// frame shows something new; with "still" nothing moves, as in the paused game. With "fullscreen"
-// the window opens fullscreen on the desktop's resolution, and the field is drawn that large.
+// reach the screen and what the process costs, over `seconds` after two of warming up. Usage:
+// pacing_probe [seconds] [enemies] [still] [fullscreen] (defaults: 10 and 100). One shape moves
+// on every tick, as in play, so that every frame shows something new; with "still" nothing
+// moves, as in the paused game. With "fullscreen" the window opens fullscreen on the desktop's
+// resolution, and the field is drawn that large.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -89,13 +90,15 @@ public:
     void FocusLost() override {}
     void Tick(Game& game) override {
         const auto now = SteadyClock::now();
-        if (ticks.empty()) {
+        if (ticks.empty()) firstTick = now;
+        ticks.push_back(now);
+        if (!inRun && now - firstTick >= kWarmUp) {
+            inRun = true;
             started = now;
             cpuAtStartMillis = ProcessCpuMillis();
             framesAtStart = game.FramesShown;
         }
-        ticks.push_back(now);
-        if (now - started >= duration && !game.Quit) {
+        if (inRun && now - started >= duration && !game.Quit) {
             cpuAtEndMillis = ProcessCpuMillis();
             framesAtEnd = game.FramesShown;
             ended = now;
@@ -106,8 +109,13 @@ public:
     std::vector<SteadyClock::time_point> ticks;
     std::vector<SteadyClock::time_point> passStarts;
     std::vector<SteadyClock::time_point> passEnds;
-    // The run proper, from the first tick to the one that quits: without SDL's start-up, which
-    // on Wayland loads OpenGL libraries whether or not the game draws through them.
+    // The run proper, from two seconds after the first tick to the one that quits: without the
+    // window's start-up. On Wayland SDL loads OpenGL libraries whether or not the game draws
+    // through them, and the title bar's plugin loads a cursor theme for a resizable window's
+    // borders once the pointer first comes in, which takes some 60 ms of CPU.
+    static constexpr std::chrono::seconds kWarmUp{2};
+    SteadyClock::time_point firstTick;
+    bool inRun = false;
     SteadyClock::time_point started;
     SteadyClock::time_point ended;
     double cpuAtStartMillis = 0;
