@@ -40,3 +40,22 @@ void DrawFrame(SDL_Surface* surface, const DrawnFrame& drawn, const FieldMapping
     for (const DrawnShape& shape : drawn) DrawShape(surface, shape, field);
     SDL_SetClipRect(surface, nullptr);
 }
+
+void DrawChanges(SDL_Surface* surface, const DrawnFrame& drawn, const FieldMapping& field, const Damage& damage) {
+    if (damage.whole) {
+        DrawFrame(surface, drawn, field);
+        return;
+    }
+    for (const PixelBox& box : damage.boxes) {
+        const SDL_Rect boxRect = RectOf(box.x, box.y, box.width, box.height);
+        SDL_SetClipRect(surface, &boxRect);
+        SDL_FillRect(surface, &boxRect, 0);
+        for (const DrawnShape& shape : drawn) {
+            const PixelBox footprint = FootprintOf(shape, field);
+            const bool touches = !footprint.Empty() && footprint.x < box.x + box.width && box.x < footprint.x + footprint.width &&
+                                 footprint.y < box.y + box.height && box.y < footprint.y + footprint.height;
+            if (touches) DrawShape(surface, shape, field);
+        }
+    }
+    SDL_SetClipRect(surface, nullptr);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/drawing/damage.h"
 #include "engine/drawing/drawn_frame.h"
 #include "engine/drawing/field_mapping.h"
 
@@ -13,3 +14,9 @@ void DrawFrame(SDL_Surface* surface, const DrawnFrame& drawn, const FieldMapping
 // Draws one shape where `field` puts it: a rectangle over its box, a disc as one-pixel-high
 // spans of the disc in its box's window pixels.
 void DrawShape(SDL_Surface* surface, const DrawnShape& shape, const FieldMapping& field);
+
+// Brings a surface that holds another frame's picture, drawn at the same `field`, to the picture
+// of `drawn` over `damage`: each box cleared to black and every shape whose footprint touches it
+// drawn again in order, clipped to the box; the whole frame where the damage is whole. The pixels
+// come out as a whole drawing of `drawn` would make them.
+void DrawChanges(SDL_Surface* surface, const DrawnFrame& drawn, const FieldMapping& field, const Damage& damage);

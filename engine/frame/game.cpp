@@ -100,16 +100,17 @@ void Game::Tick() {
 }
 
 void Game::Render() {
-    if (!presenter) presenter = NewPresenter(Window);
+    if (!presenter) presenter = NewPresenter(Window, {fieldWidth, fieldHeight});
     presenter->BeginFrame();
     {
         const std::lock_guard lock(WorldLock);
         RecordEntities(*World, drawn);
     }
-    // A frame that shows what the screen holds already is not drawn at all.
-    SDL_Surface* const surface = presenter->SurfaceFor(drawn);
-    if (surface == nullptr) return;
-    DrawFrame(surface, drawn, MapField(fieldWidth, fieldHeight, surface->w, surface->h));
+    // A frame that shows what the screen holds already is not drawn at all, and one that
+    // changes a little is drawn only where it changes.
+    const Canvas canvas = presenter->CanvasFor(drawn);
+    if (canvas.surface == nullptr) return;
+    DrawChanges(canvas.surface, drawn, canvas.field, canvas.redraw);
     presenter->Present(drawn);
     ++FramesShown;
 }

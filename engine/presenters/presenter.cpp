@@ -18,11 +18,11 @@ bool SharedMemoryTurnedOff() {
 
 }  // namespace
 
-std::unique_ptr<Presenter> NewPresenter(SDL_Window* window) {
+std::unique_ptr<Presenter> NewPresenter(SDL_Window* window, FieldSize field) {
     if (CurrentVideoDriverName() == "wayland" && !SharedMemoryTurnedOff()) {
         std::string whyNot;
-        if (auto presenter = NewWaylandPresenter(window, whyNot)) return presenter;
+        if (auto presenter = NewWaylandPresenter(window, field, whyNot)) return presenter;
         ReportToStandardError("drawing through SDL's window surface: " + whyNot);
     }
-    return NewWindowSurfacePresenter(window);
+    return NewWindowSurfacePresenter(window, field);
 }

@@ -99,10 +99,11 @@ private:
     size_t length = 0;
 };
 
-// One frame's pixels in the pool, and whether the compositor still holds it.
+// One frame's pixels in the pool, what they show, and whether the compositor still holds them.
 struct Buffer {
     WlBuffer buffer;
     SurfaceWrapper pixels;  // the same memory as an SDL surface, for the drawing code
+    ShownFrame holds;       // the frame last drawn on it, which may be several frames old
     bool held = false;
 };
 
@@ -115,8 +116,8 @@ const wl_buffer_listener kBufferListener = {OnRelease};
 // which also pumps SDL's events, so the game's commits never race SDL's commits of the surface.
 class WaylandPresenter : public Presenter {
 public:
-    WaylandPresenter(SDL_Window* shown, wl_display* connection, wl_surface* target)
-        : window(shown), display(connection), surface(target) {}
+    WaylandPresenter(SDL_Window* shown, FieldSize size, wl_display* connection, wl_surface* target)
+        : window(shown), fieldSize(size), display(connection), surface(target) {}
 
     ~WaylandPresenter() override {
         // Buffers, pool, wl_shm, registry, wrapper and queue, then the memory: each goes before
@@ -157,13 +158,16 @@ public:
         }
     }
 
-    // A buffer holds whatever was last drawn on it. One is taken only for a frame that is then
-    // drawn on it whole and handed on in the same pass, so no buffer goes to the screen with an
-    // older picture than the one recorded.
-    SDL_Surface* SurfaceFor(const DrawnFrame& drawn) override {
-        if (onScreen.Shows(drawn)) return nullptr;
+    // A buffer holds whatever was last drawn on it, which may be frames older than the screen's
+    // picture when the compositor held it meanwhile. It is brought up to date from its own
+    // picture, so that it catches up on every frame it missed; and only what changed since the
+    // screen's picture is handed on as damage.
+    Canvas CanvasFor(const DrawnFrame& drawn) override {
+        handedOn = onScreen.ChangesTo(drawn, field);
+        if (handedOn.Nothing()) return {};
         current = TakeReleasedBuffer();
-        return current != nullptr ? current->pixels.get() : nullptr;
+        if (current == nullptr) return {};
+        return {current->pixels.get(), field, current->holds.ChangesTo(drawn, field)};
     }
 
     void Present(const DrawnFrame& drawn) override {
@@ -171,20 +175,18 @@ public:
         current = nullptr;
         if (drawnOn == nullptr) return;
         wl_surface_attach(surface, drawnOn->buffer.get(), 0, 0);
-        // damage_buffer came with version 4 of wl_surface; before it, damage in surface
-        // coordinates, here the whole surface, does the same.
-        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-            wl_surface_damage_buffer(surface, 0, 0, width, height);
-        } else {
-            wl_surface_damage(surface, 0, 0, INT32_MAX, INT32_MAX);
-        }
+        ReportDamage(handedOn);
         wl_surface_commit(surface);
         drawnOn->held = true;
+        drawnOn->holds.HandedOn(drawn, field);
         wl_display_flush(display);
-        onScreen.HandedOn(drawn);
+        onScreen.HandedOn(drawn, field);
     }
 
-    void ShowNextFrameAnew() override { onScreen.Forget(); }
+    void ShowNextFrameAnew() override {
+        onScreen.Forget();
+        for (const auto& buffer : buffers) buffer->holds.Forget();
+    }
 
 private:
     static void OnGlobal(void* presenter, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
@@ -218,6 +220,21 @@ private:
         if (wl_display_dispatch_queue_pending(display, queue.get()) < 0) ConnectionLost();
     }
 
+    // Tells the compositor which pixels of the attached buffer changed. damage_buffer came with
+    // version 4 of wl_surface; before it, damage in surface coordinates, here the whole surface.
+    void ReportDamage(const Damage& changed) {
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) < WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+            wl_surface_damage(surface, 0, 0, INT32_MAX, INT32_MAX);
+        } else if (changed.whole) {
+            wl_surface_damage_buffer(surface, 0, 0, width, height);
+        } else {
+            for (const PixelBox& box : changed.boxes) {
+                wl_surface_damage_buffer(surface, static_cast<int32_t>(box.x), static_cast<int32_t>(box.y),
+                                         static_cast<int32_t>(box.width), static_cast<int32_t>(box.height));
+            }
+        }
+    }
+
     [[noreturn]] void ConnectionLost() {
         ExitWithMessageAfterCleanUp(
             std::string("lost the Wayland compositor: ") + std::strerror(wl_display_get_error(display)), window);
@@ -238,6 +255,7 @@ private:
         pool.reset();
         WindowSizeInPixels(window, &width, &height);
         if (width <= 0 || height <= 0) return Refuse("the window has no size", whyNot);
+        field = MapField(fieldSize.width, fieldSize.height, width, height);
         const size_t bufferBytes = size_t(width) * size_t(height) * kBytesPerPixel;
         if (!memory.Create(bufferBytes * kMostBuffers, whyNot)) return false;
         pool.reset(wl_shm_create_pool(shm.get(), memory.Fd(), static_cast<int32_t>(bufferBytes * kMostBuffers)));
@@ -273,10 +291,12 @@ private:
     }
 
     SDL_Window* window;
+    FieldSize fieldSize;
     wl_display* display;  // SDL's connection
     wl_surface* surface;  // SDL's window's surface
     int width = 0;        // pixels
     int height = 0;       // pixels
+    FieldMapping field;   // where the field lies in the buffers
     bool explicitSync = false;
 
     SharedMemory memory;
@@ -286,20 +306,21 @@ private:
     Shm shm;
     ShmPool pool;
     std::vector<std::unique_ptr<Buffer>> buffers;
-    Buffer* current = nullptr;  // taken by SurfaceFor, not yet presented
+    Buffer* current = nullptr;  // taken by CanvasFor, not yet presented
+    Damage handedOn;            // what the frame of this pass changes on the screen
     ShownFrame onScreen;        // what the screen was handed last
 };
 
 }  // namespace
 
-std::unique_ptr<Presenter> NewWaylandPresenter(SDL_Window* window, std::string& whyNot) {
+std::unique_ptr<Presenter> NewWaylandPresenter(SDL_Window* window, FieldSize field, std::string& whyNot) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
         whyNot = "SDL gives no Wayland surface for the window";
         return nullptr;
     }
-    auto presenter = std::make_unique<WaylandPresenter>(window, info.info.wl.display, info.info.wl.surface);
+    auto presenter = std::make_unique<WaylandPresenter>(window, field, info.info.wl.display, info.info.wl.surface);
     if (!presenter->SetUp(whyNot)) return nullptr;
     // Where SDL made an EGL window for the surface, Mesa on a GPU attaches sync objects to it
     // under a compositor with explicit sync, and a shared-memory buffer committed there is a

@@ -9,4 +9,4 @@
 // Wayland driver made; that driver has no window framebuffer and would otherwise upload every
 // frame through OpenGL. Gives nothing, with the reason in `whyNot`, where they cannot be used.
 // Render thread.
-std::unique_ptr<Presenter> NewWaylandPresenter(SDL_Window* window, std::string& whyNot);
+std::unique_ptr<Presenter> NewWaylandPresenter(SDL_Window* window, FieldSize field, std::string& whyNot);

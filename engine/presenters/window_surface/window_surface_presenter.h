@@ -6,4 +6,4 @@
 
 // SDL's own window surface, which every driver offers: on X11 the window's pixels, written
 // straight to the X server; elsewhere a texture that SDL uploads through OpenGL. Render thread.
-std::unique_ptr<Presenter> NewWindowSurfacePresenter(SDL_Window* window);
+std::unique_ptr<Presenter> NewWindowSurfacePresenter(SDL_Window* window, FieldSize field);

@@ -200,10 +200,11 @@ TEST_F(DrawTest, AFrameIsHandedOnExactlyWhenWhatItDrawsChanges) {
         SCOPED_TRACE(c.name);
         world.entities = {MakeEntity("rectangle", 0, 0, 10, 10, {200, 0, 0, 255}), MakeEntity("circle", 20, 0, 10, 10)};
         ShownFrame shown;
+        const FieldMapping field = MapField(1280, 720, 1280, 720);
         // What a presenter does with each frame: hands it on unless the screen shows it already.
         const auto handOn = [&] {
-            if (shown.Shows(drawn)) return false;
-            shown.HandedOn(drawn);
+            if (shown.ChangesTo(drawn, field).Nothing()) return false;
+            shown.HandedOn(drawn, field);
             return true;
         };
         Draw();

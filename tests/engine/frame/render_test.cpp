@@ -32,36 +32,38 @@ protected:
         return reinterpret_cast<const uint32_t*>(row)[x];
     }
     void Mark() { SDL_FillRect(Surface(), nullptr, SDL_MapRGB(Surface()->format, 255, 255, 255)); }
-    // Whether the last pass left the mark where no entity is.
-    bool Marked() const { return Pixel(60, 40) == SDL_MapRGB(Surface()->format, 255, 255, 255); }
+    // Whether the last pass left the mark at (x, y).
+    bool MarkedAt(int x, int y) const { return Pixel(x, y) == SDL_MapRGB(Surface()->format, 255, 255, 255); }
 
     std::shared_ptr<BaseEntity> entity = std::make_shared<BaseEntity>();
 };
 
-// A frame is drawn, and handed on, when what it records differs from the frame on the screen or
-// the screen lost its picture; otherwise the pass reads the entities and draws nothing.
-TEST_F(RenderTest, AFrameIsDrawnOnlyWhenTheScreenNeedsIt) {
+// A frame is drawn, and handed on, when what it records differs from the frame on the screen,
+// where it differs; or whole when the screen lost its picture. Otherwise the pass reads the
+// entities and draws nothing.
+TEST_F(RenderTest, AFrameIsDrawnWhereTheScreenNeedsItAndWholeWhereThePictureWasLost) {
     const struct {
         const char* name;
         std::function<void()> change;
         bool drawn;
+        bool whole;
     } cases[] = {
-        {"nothing", [] {}, false},
-        {"only the colour", [&] { entity->Color.B = 1; }, true},
-        {"only the place", [&] { entity->X = 1; }, true},
+        {"nothing", [] {}, false, false},
+        {"only the colour", [&] { entity->Color.B = 1; }, true, false},
+        {"only the place", [&] { entity->X = 1; }, true, false},
         {"an entity that draws nothing",
          [&] {
              auto unknown = std::make_shared<BaseEntity>();
              unknown->Shape = "triangle";
              world->entities.push_back(unknown);
          },
-         false},
-        {"exposed", [&] { WindowEvent(SDL_WINDOWEVENT_EXPOSED); }, true},
-        {"resized", [&] { WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED); }, true},
-        {"shown", [&] { WindowEvent(SDL_WINDOWEVENT_SHOWN); }, true},
-        {"focus gained", [&] { WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); }, true},
-        {"focus lost", [&] { WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); }, true},
-        {"moved", [&] { WindowEvent(SDL_WINDOWEVENT_MOVED); }, false},
+         false, false},
+        {"exposed", [&] { WindowEvent(SDL_WINDOWEVENT_EXPOSED); }, true, true},
+        {"resized", [&] { WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED); }, true, true},
+        {"shown", [&] { WindowEvent(SDL_WINDOWEVENT_SHOWN); }, true, true},
+        {"focus gained", [&] { WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); }, true, true},
+        {"focus lost", [&] { WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); }, true, true},
+        {"moved", [&] { WindowEvent(SDL_WINDOWEVENT_MOVED); }, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,13 +75,14 @@ TEST_F(RenderTest, AFrameIsDrawnOnlyWhenTheScreenNeedsIt) {
         game.Render();
         Mark();
         game.Render();
-        ASSERT_TRUE(Marked()) << "an unchanged frame was drawn";
+        ASSERT_TRUE(MarkedAt(5, 5)) << "an unchanged frame was drawn";
         const int64_t shownBefore = game.FramesShown;
         c.change();
         world->log.clear();
         Mark();
         game.Render();
-        EXPECT_EQ(Marked(), !c.drawn);
+        EXPECT_EQ(MarkedAt(5, 5), !c.drawn) << "where the entity is";
+        EXPECT_EQ(MarkedAt(60, 40), !c.whole) << "where no entity is, and nothing changed";
         EXPECT_EQ(game.FramesShown - shownBefore, c.drawn ? 1 : 0);
         EXPECT_EQ(world->log, std::vector<std::string>{"GetEntities"}) << "the entities were not read";
         if (c.drawn) {
