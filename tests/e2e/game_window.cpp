@@ -1,6 +1,8 @@
 #include "tests/e2e/game_window.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,4 +90,66 @@ void ExpectTheFieldAt(const Image& image, int fieldWidth, const std::string& whe
 void ExpectTheFieldAtTheStart(const Image& image, int fieldWidth, const std::string& where) {
     ExpectTheFieldAt(image, fieldWidth, where);
     EXPECT_NEAR(BoundsOf(image, kOrange).right + 1 - BoundsOf(image, kBlue).left, fieldWidth, 1) << where;
+}
+
+void ExpectAWholeFrame(const Image& image, int left, int top, int width, const std::string& where,
+                       std::optional<std::pair<int, int>> cursorAt) {
+    SCOPED_TRACE(where);
+    // A cursor's image reaches this far around the pointer: its hot spot lies a few pixels in.
+    constexpr int kCursorReach = 48;
+    const auto underTheCursor = [&](int x, int y) {
+        return cursorAt && std::abs(x + left - cursorAt->first) < kCursorReach &&
+               std::abs(y + top - cursorAt->second) < kCursorReach;
+    };
+    const int height = width * 720 / 1280;
+    const int squareSide = 20 * width / 1280;
+    const int discSide = 40 * width / 1280;
+    ASSERT_LE(left + width, image.width);
+    ASSERT_LE(top + height, image.height);
+    // Pixels not black, as a table of sums from the field's top left corner.
+    const auto at = [&](const std::vector<int>& table, int x, int y) { return table[size_t(y) * (width + 1) + x]; };
+    std::vector<int> lit(size_t(width + 1) * size_t(height + 1), 0);
+    int foreign = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb pixel = image.At(left + x, top + y);
+            const bool isLit = !(pixel == kBlack);
+            foreign += isLit && !underTheCursor(x, y) &&
+                       !(pixel == kBlue || pixel == kOrange || pixel == kRed || pixel == kGreen);
+            lit[size_t(y + 1) * (width + 1) + x + 1] =
+                isLit + at(lit, x, y + 1) + at(lit, x + 1, y) - at(lit, x, y);
+        }
+    }
+    EXPECT_EQ(foreign, 0) << "pixels of no colour of the cast";
+    // Every pixel of a square lies in some square's area that is lit all over: a square whole, or
+    // whole but for the shapes drawn over it. What an old frame left behind is not.
+    std::vector<int> covered(size_t(width + 1) * size_t(height + 1), 0);
+    for (int y = 0; y + squareSide <= height; ++y) {
+        for (int x = 0; x + squareSide <= width; ++x) {
+            const int count = at(lit, x + squareSide, y + squareSide) - at(lit, x, y + squareSide) -
+                              at(lit, x + squareSide, y) + at(lit, x, y);
+            if (count != squareSide * squareSide) continue;
+            covered[size_t(y) * (width + 1) + x] += 1;
+            covered[size_t(y) * (width + 1) + x + squareSide] -= 1;
+            covered[size_t(y + squareSide) * (width + 1) + x] -= 1;
+            covered[size_t(y + squareSide) * (width + 1) + x + squareSide] += 1;
+        }
+    }
+    int stray = 0;
+    std::vector<int> row(size_t(width + 1), 0);
+    for (int y = 0; y < height; ++y) {
+        int across = 0;
+        for (int x = 0; x < width; ++x) {
+            across += covered[size_t(y) * (width + 1) + x];
+            row[size_t(x)] += across;
+            const Rgb pixel = image.At(left + x, top + y);
+            stray += (pixel == kBlue || pixel == kOrange || pixel == kRed) && row[size_t(x)] == 0 &&
+                     !underTheCursor(x, y);
+        }
+    }
+    EXPECT_EQ(stray, 0) << "pixels of a square outside any whole square";
+    const Bounds disc = BoundsOf(image, kGreen);
+    EXPECT_FALSE(disc.Empty()) << "no disc";
+    EXPECT_LE(disc.right - disc.left + 1, discSide + 2) << "green beyond the disc's box";
+    EXPECT_LE(disc.bottom - disc.top + 1, discSide + 1) << "green beyond the disc's box";
 }

@@ -101,3 +101,13 @@ void ExpectTheFieldAt(const Image& image, int fieldWidth, const std::string& whe
 // The same at the start of a run, where the two squares stand in opposite corners: the chaser's
 // right edge lies the whole field's width from the player's left edge.
 void ExpectTheFieldAtTheStart(const Image& image, int fieldWidth, const std::string& where);
+
+// Checks that the field in `image`, with its top left corner at (left, top) and `width` pixels
+// wide, shows a whole drawing of some frame, as drawing and handing on only what changed must
+// leave it: nothing but the cast's colours and black, every pixel of a square within a square's
+// area lit all over (a square whole, or whole but for shapes drawn over it), and no green
+// beyond the one disc's box. What an old frame left behind fails it. Where a compositor draws
+// the pointer's cursor over the field, its place is `cursorAt` in the image, and what lies under
+// the cursor goes unchecked.
+void ExpectAWholeFrame(const Image& image, int left, int top, int width, const std::string& where,
+                       std::optional<std::pair<int, int>> cursorAt = std::nullopt);

@@ -357,6 +357,7 @@ private:
 
 // Colours of the cast as the window shows them.
 inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr Rgb kWhite{255, 255, 255};
 inline constexpr Rgb kBlue{0, 136, 255};
 inline constexpr Rgb kOrange{255, 145, 0};
 inline constexpr Rgb kGreen{0, 247, 124};

@@ -137,7 +137,12 @@ TEST_F(GameWindowTest, AMinuteOfRandomKeysKeepsEveryMessageWholeAndTheScoresRigh
     Launch();
     RandomKeys keys(x, seed);
     std::optional<DiscSeeker> seeker(std::in_place, server.Display(), window);
-    const int events = keys.PlayFor(60s, 100ms, [&] { ASSERT_TRUE(game->Running()) << game->Errors(); });
+    int calls = 0;
+    const int events = keys.PlayFor(60s, 100ms, [&] {
+        ASSERT_TRUE(game->Running()) << game->Errors();
+        // Every half second, the window's picture must be a whole frame: no trails.
+        if (++calls % 5 == 0) ExpectAWholeFrame(x.Capture(window), 0, 0, 1280, "a picture of the window");
+    });
     EXPECT_EQ(seeker->StoppedBecause(), "") << "the seeker stopped steering";
     seeker.reset();
     x.ReleaseAll();

@@ -131,6 +131,7 @@ TEST_F(WaylandTest, AMinuteOfRandomKeysKeepsTheFramesComingWithoutErrorsOrGrowth
         framesKiB.push_back(frames);
         restKiB.push_back(game->ResidentKiB() - frames);
         Image now = x.Capture(x.Root());
+        ExpectAWholeFrame(now, left, top, 1280, "a picture of the desktop");
         still = now.pixels == last.pixels ? still + 1 : 0;
         longestStill = std::max(longestStill, still);
         last = std::move(now);

@@ -1,0 +1,151 @@
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "engine/drawing/field_mapping.h"
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/random_keys.h"
+
+// The frame drawn and handed on only where it changed must leave no trails: random keys in play,
+// in a window, fullscreen and in a window resized during play, and every picture read off the
+// screen must be a whole drawing of some frame. The minute-long random-keys cases of X11 and
+// Weston check the same in a window.
+
+namespace {
+
+constexpr auto kPlay = 20s;
+constexpr auto kSampleEvery = 300ms;
+
+// Where the field lies in the picture of a window of the given size.
+FieldMapping FieldIn(std::pair<int, int> window) { return MapField(1280, 720, window.first, window.second); }
+
+class X11TrailsTest : public GameWindowTest {
+protected:
+    // Room on the screen for the window at its largest.
+    explicit X11TrailsTest(const std::string& screen = "1920x1080x24") : GameWindowTest(screen) {}
+
+    // Samples the window's picture while random keys play, checking each.
+    void PlayAndCheck(RandomKeys& keys, const std::function<void()>& between = [] {}) {
+        int checked = 0;
+        keys.PlayFor(kPlay, kSampleEvery, [&] {
+            ASSERT_TRUE(game->Running()) << game->Errors();
+            between();
+            const auto size = x.Size(window);
+            const Image shown = CaptureOfTheWindow();
+            if (shown.width != size.first || shown.height != size.second) return;
+            const FieldMapping field = FieldIn(size);
+            ExpectAWholeFrame(shown, int(field.left), int(field.top), int(field.width),
+                              "a picture at " + std::to_string(size.first) + "x" + std::to_string(size.second));
+            ++checked;
+        });
+        x.ReleaseAll();
+        EXPECT_GE(checked, 20) << "too few pictures checked";
+    }
+
+
+    // The window's picture; none where the window manager changed the window's size while it was
+    // being read.
+    Image CaptureOfTheWindow() {
+        try {
+            return x.Capture(window);
+        } catch (const XRequestFailed&) {
+            return {};
+        }
+    }
+
+    WindowManager manager{server.Display()};
+};
+
+TEST_F(X11TrailsTest, FullscreenEveryPictureIsAWholeFrame) {
+    Launch();
+    x.Tap("F11");
+    const Deadline deadline = Deadline::In(10s);
+    while (x.Size(window) != std::make_pair(1920, 1080) && !deadline.Passed()) SleepFor(10ms);
+    ASSERT_EQ(x.Size(window), std::make_pair(1920, 1080)) << "not fullscreen";
+    RandomKeys keys(x, 20261218u);
+    PlayAndCheck(keys);
+}
+
+class X11ResizedTrailsTest : public X11TrailsTest {
+protected:
+    X11ResizedTrailsTest() : X11TrailsTest("2600x1600x24") {}
+};
+
+TEST_F(X11ResizedTrailsTest, InAWindowResizedDuringPlayEveryPictureIsAWholeFrame) {
+    Launch();
+    RandomKeys keys(x, 20261219u);
+    std::mt19937 random(20261218u);
+    int samples = 0;
+    PlayAndCheck(keys, [&] {
+        // Every few samples a new size, and the frame at it on the screen before the next check.
+        if (++samples % 5 != 0) return;
+        const int width = std::uniform_int_distribution<int>(640, 1600)(random);
+        const int height = std::uniform_int_distribution<int>(360, 900)(random);
+        x.Resize(window, width, height);
+        const FieldMapping field = FieldIn({width, height});
+        const Deadline deadline = Deadline::In(5s);
+        for (Image shown; !deadline.Passed(); shown = CaptureOfTheWindow()) {
+            // Until the game has handled the new size, the X server shows the frame of the old
+            // one, cut off or beside the window's white background.
+            const Bounds player = BoundsOf(shown, kBlue);
+            const int side = int(20 * field.width / 1280);
+            if (shown.width == width && shown.height == height && BoundsOf(shown, kWhite).Empty() && !player.Empty() &&
+                std::abs(player.right - player.left + 1 - side) <= 1 && player.left >= field.left &&
+                player.top >= field.top) {
+                break;
+            }
+        }
+        // A frame or two more, in case that picture was the old size's frame after all.
+        SleepFor(100ms);
+    });
+}
+
+// Mutter holds up to five of the game's buffers at a time, so that a buffer comes back with a
+// picture several frames old, which must catch up on every frame it missed.
+class MutterTrailsTest : public DesktopTest {
+protected:
+    Compositor::Kind CompositorKind() const override { return Compositor::Kind::Mutter; }
+};
+
+TEST_F(MutterTrailsTest, InAWindowEveryPictureIsAWholeFrame) {
+    LaunchOnWayland({{"DISPLAY", std::nullopt}});
+    ASSERT_FALSE(HasFatalFailure());
+    RandomKeys keys(x, 20261218u);
+    int checked = 0;
+    keys.PlayFor(kPlay, kSampleEvery, [&] {
+        ASSERT_TRUE(game->Running()) << game->Errors();
+        ExpectAWholeFrame(x.Capture(x.Root()), left, top, 1280, "a picture of the desktop");
+        ++checked;
+    });
+    x.ReleaseAll();
+    EXPECT_GE(checked, 20) << "too few pictures checked";
+}
+
+class WestonTrailsTest : public DesktopTest {};
+
+TEST_F(WestonTrailsTest, FullscreenEveryPictureIsAWholeFrame) {
+    LaunchOnWayland({{"DISPLAY", std::nullopt}});
+    ASSERT_FALSE(HasFatalFailure());
+    x.Tap("F11");
+    const unsigned long output = compositor->OutputWindow();
+    const Image full = x.CaptureUntil(
+        output, [](const Image& shown) { return BoundsOf(shown, kBlue).left == 0 && BoundsOf(shown, kBlue).top == 0; },
+        Deadline::In(10s));
+    ASSERT_EQ(BoundsOf(full, kBlue).right, 24) << "not fullscreen";
+    // Weston draws the cursor over the fullscreen window where the pointer was last on the
+    // output, off the squares' places at the start.
+    constexpr std::pair<int, int> kPointer{800, 880};
+    x.MovePointer(kPointer.first, kPointer.second);
+    RandomKeys keys(x, 20261218u);
+    int checked = 0;
+    keys.PlayFor(kPlay, kSampleEvery, [&] {
+        ASSERT_TRUE(game->Running()) << game->Errors();
+        ExpectAWholeFrame(x.Capture(output), 0, 0, 1600, "a picture of the output", kPointer);
+        ++checked;
+    });
+    x.ReleaseAll();
+    EXPECT_GE(checked, 20) << "too few pictures checked";
+}
+
+}  // namespace
