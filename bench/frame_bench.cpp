@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "bench/bench_world.h"
+#include "engine/drawing/damage.h"
 #include "engine/drawing/disc.h"
 #include "engine/drawing/draw.h"
 #include "engine/frame/game.h"
@@ -57,6 +59,45 @@ void DrawPass(benchmark::State& state) {
     state.counters["entities"] = double(world->Entities.size());
 }
 BENCHMARK(DrawPass)->ArgsProduct({kEnemyCounts});
+
+// A frame in play after the one before it: every shape but the last (the disc) moved on by a
+// tick's worth, enemies along one axis each, as the game's move, drawn whole or only where it
+// changed. Arguments: enemies, and 1 to draw by boxes.
+void FrameInPlay(benchmark::State& state) {
+    Surface target;
+    auto world = WorldWithEnemies(state.range(0));
+    const bool byBoxes = state.range(1) == 1;
+    const FieldMapping field = MapField(kWidth, kHeight, kWidth, kHeight);
+    DrawnFrame shown;
+    RecordEntities(*world, shown);
+    DrawFrame(target.surface, shown, field);
+    DrawnFrame next = shown;
+    int64_t boxes = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i + 1 < next.size(); ++i) {
+            DrawnShape& shape = next[i];
+            if (i % 2 == 0) {
+                shape.x = (shape.x + 3) % (kWidth - 20);
+            } else {
+                shape.y = (shape.y + 3) % (kHeight - 20);
+            }
+        }
+        if (byBoxes) {
+            const Damage changed = ChangesBetween(shown, next, field);
+            boxes += changed.whole ? 0 : int64_t(changed.boxes.size());
+            DrawChanges(target.surface, next, field, changed);
+        } else {
+            DrawFrame(target.surface, next, field);
+        }
+        shown = next;
+        ++frames;
+        benchmark::ClobberMemory();
+    }
+    state.counters["entities"] = double(world->Entities.size());
+    state.counters["boxes"] = double(boxes) / double(std::max<int64_t>(frames, 1));
+}
+BENCHMARK(FrameInPlay)->ArgsProduct({{0, 10, 100, 1000}, {0, 1}})->ArgNames({"enemies", "boxes"});
 
 // An unchanged frame: the entities recorded and found to show what the screen holds, and nothing
 // drawn.

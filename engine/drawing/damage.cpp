@@ -10,8 +10,9 @@ namespace {
 constexpr int64_t kPlainCoordinate = int64_t{1} << 30;
 // Boxes this close are drawn as one: a few more pixels cost less than another pass over the list.
 constexpr int64_t kMergeGap = 8;
-// More boxes than this are drawn as the one box around them all, rather than merged one by one.
-constexpr size_t kMostBoxesMerged = 64;
+// More changed places than this are spread over the field in play: the frame is drawn whole
+// rather than box by box.
+constexpr size_t kMostBoxes = 64;
 
 bool Plain(int64_t value) { return value > -kPlainCoordinate && value < kPlainCoordinate; }
 
@@ -39,14 +40,8 @@ bool Near(const PixelBox& a, const PixelBox& b) {
            a.y <= b.y + b.height + kMergeGap && b.y <= a.y + a.height + kMergeGap;
 }
 
-// Merges boxes that overlap or lie near each other until none do; many boxes become the one
-// around them all.
+// Merges boxes that overlap or lie near each other until none do.
 std::vector<PixelBox> Merged(std::vector<PixelBox> boxes) {
-    if (boxes.size() > kMostBoxesMerged) {
-        PixelBox around = boxes.front();
-        for (const PixelBox& box : boxes) around = Union(around, box);
-        return {around};
-    }
     for (bool merging = true; merging;) {
         merging = false;
         for (size_t i = 0; i < boxes.size() && !merging; ++i) {
@@ -83,12 +78,16 @@ PixelBox FootprintOf(const DrawnShape& shape, const FieldMapping& field) {
 }
 
 Damage ChangesBetween(const DrawnFrame& before, const DrawnFrame& after, const FieldMapping& field) {
+    const size_t common = std::min(before.size(), after.size());
+    size_t places = before.size() - common + after.size() - common;
+    for (size_t i = 0; i < common; ++i) places += before[i] == after[i] ? 0 : 2;
+    if (places > kMostBoxes) return Damage::Whole();
+
     std::vector<PixelBox> changed;
     const auto add = [&](const DrawnShape& shape) {
         const PixelBox footprint = FootprintOf(shape, field);
         if (!footprint.Empty()) changed.push_back(footprint);
     };
-    const size_t common = std::min(before.size(), after.size());
     for (size_t i = 0; i < common; ++i) {
         if (before[i] == after[i]) continue;
         add(before[i]);
