@@ -63,12 +63,12 @@ TEST(WaylandPresenterTest, BuffersMadeAnewForANewSizeGetTheFrameDrawnAndHandedOn
     // SDL reads the compositor's answers, but the events that say the window changed size are
     // left in the queue: the buffers alone, made anew for the new size, must have the frame drawn
     // on them.
-    SDL_SetWindowSize(game.Window, 160, 100);
+    SDL_SetWindowSize(game.Window, 480, 300);
     passes(10, false);
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(game.Window, &width, &height);
-    if (width != 160 || height != 100) {
+    if (width != 480 || height != 300) {
         game.CloseWindow(game.Window);
         GTEST_SKIP() << "this SDL kept the fixed-size window at " << width << "x" << height;
     }
