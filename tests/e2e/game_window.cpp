@@ -92,62 +92,97 @@ void ExpectTheFieldAtTheStart(const Image& image, int fieldWidth, const std::str
     EXPECT_NEAR(BoundsOf(image, kOrange).right + 1 - BoundsOf(image, kBlue).left, fieldWidth, 1) << where;
 }
 
+namespace {
+
+struct FrameFaults {
+    int foreign = 0;  // pixels of no colour of the cast
+    int stray = 0;    // pixels of a square outside any whole square
+};
+
+bool IsColor(const Rgb& pixel, const Rgb& color) {
+    return pixel.r == color.r && pixel.g == color.g && pixel.b == color.b;
+}
+
+// The counting behind ExpectAWholeFrame, over raw memory: the test itself runs under
+// ThreadSanitizer in that build, whose instrumentation of every access would make a check of a
+// million pixels take seconds. Nothing here is shared with another thread.
+__attribute__((no_sanitize("thread"))) FrameFaults CountFrameFaults(const Image& image, int left, int top, int width,
+                                                                     int height, int side,
+                                                                     std::optional<std::pair<int, int>> cursorAt) {
+    // A cursor's image reaches this far around the pointer: its hot spot lies a few pixels in.
+    constexpr int kCursorReach = 48;
+    const int stride = width + 1;
+    const Rgb* const pixels = image.pixels.data();
+    std::vector<int> litTable(size_t(stride) * size_t(height + 1), 0);
+    std::vector<int> coveredTable(size_t(stride) * size_t(height + 1), 0);
+    std::vector<int> rowTable(size_t(stride), 0);
+    int* const lit = litTable.data();
+    int* const covered = coveredTable.data();
+    int* const row = rowTable.data();
+    FrameFaults faults;
+    const auto underTheCursor = [&](int x, int y) {
+        if (!cursorAt) return false;
+        const int dx = x + left - cursorAt->first;
+        const int dy = y + top - cursorAt->second;
+        return dx > -kCursorReach && dx < kCursorReach && dy > -kCursorReach && dy < kCursorReach;
+    };
+    // Pixels not black, as a table of sums from the field's top left corner.
+    for (int y = 0; y < height; ++y) {
+        const Rgb* const line = pixels + size_t(top + y) * size_t(image.width) + left;
+        for (int x = 0; x < width; ++x) {
+            const Rgb& pixel = line[x];
+            const bool isLit = pixel.r != 0 || pixel.g != 0 || pixel.b != 0;
+            if (isLit && !IsColor(pixel, kBlue) && !IsColor(pixel, kOrange) && !IsColor(pixel, kRed) &&
+                !IsColor(pixel, kGreen) && !underTheCursor(x, y)) {
+                ++faults.foreign;
+            }
+            lit[(y + 1) * stride + x + 1] = int(isLit) + lit[(y + 1) * stride + x] + lit[y * stride + x + 1] -
+                                            lit[y * stride + x];
+        }
+    }
+    // Every pixel of a square lies in some square's area that is lit all over: a square whole, or
+    // whole but for the shapes drawn over it. What an old frame left behind is not.
+    for (int y = 0; y + side <= height; ++y) {
+        for (int x = 0; x + side <= width; ++x) {
+            const int count =
+                lit[(y + side) * stride + x + side] - lit[(y + side) * stride + x] - lit[y * stride + x + side] +
+                lit[y * stride + x];
+            if (count != side * side) continue;
+            covered[y * stride + x] += 1;
+            covered[y * stride + x + side] -= 1;
+            covered[(y + side) * stride + x] -= 1;
+            covered[(y + side) * stride + x + side] += 1;
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        const Rgb* const line = pixels + size_t(top + y) * size_t(image.width) + left;
+        int across = 0;
+        for (int x = 0; x < width; ++x) {
+            across += covered[y * stride + x];
+            row[x] += across;
+            const Rgb& pixel = line[x];
+            if ((IsColor(pixel, kBlue) || IsColor(pixel, kOrange) || IsColor(pixel, kRed)) && row[x] == 0 &&
+                !underTheCursor(x, y)) {
+                ++faults.stray;
+            }
+        }
+    }
+    return faults;
+}
+
+}  // namespace
+
 void ExpectAWholeFrame(const Image& image, int left, int top, int width, const std::string& where,
                        std::optional<std::pair<int, int>> cursorAt) {
     SCOPED_TRACE(where);
-    // A cursor's image reaches this far around the pointer: its hot spot lies a few pixels in.
-    constexpr int kCursorReach = 48;
-    const auto underTheCursor = [&](int x, int y) {
-        return cursorAt && std::abs(x + left - cursorAt->first) < kCursorReach &&
-               std::abs(y + top - cursorAt->second) < kCursorReach;
-    };
     const int height = width * 720 / 1280;
     const int squareSide = 20 * width / 1280;
     const int discSide = 40 * width / 1280;
     ASSERT_LE(left + width, image.width);
     ASSERT_LE(top + height, image.height);
-    // Pixels not black, as a table of sums from the field's top left corner.
-    const auto at = [&](const std::vector<int>& table, int x, int y) { return table[size_t(y) * (width + 1) + x]; };
-    std::vector<int> lit(size_t(width + 1) * size_t(height + 1), 0);
-    int foreign = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb pixel = image.At(left + x, top + y);
-            const bool isLit = !(pixel == kBlack);
-            foreign += isLit && !underTheCursor(x, y) &&
-                       !(pixel == kBlue || pixel == kOrange || pixel == kRed || pixel == kGreen);
-            lit[size_t(y + 1) * (width + 1) + x + 1] =
-                isLit + at(lit, x, y + 1) + at(lit, x + 1, y) - at(lit, x, y);
-        }
-    }
-    EXPECT_EQ(foreign, 0) << "pixels of no colour of the cast";
-    // Every pixel of a square lies in some square's area that is lit all over: a square whole, or
-    // whole but for the shapes drawn over it. What an old frame left behind is not.
-    std::vector<int> covered(size_t(width + 1) * size_t(height + 1), 0);
-    for (int y = 0; y + squareSide <= height; ++y) {
-        for (int x = 0; x + squareSide <= width; ++x) {
-            const int count = at(lit, x + squareSide, y + squareSide) - at(lit, x, y + squareSide) -
-                              at(lit, x + squareSide, y) + at(lit, x, y);
-            if (count != squareSide * squareSide) continue;
-            covered[size_t(y) * (width + 1) + x] += 1;
-            covered[size_t(y) * (width + 1) + x + squareSide] -= 1;
-            covered[size_t(y + squareSide) * (width + 1) + x] -= 1;
-            covered[size_t(y + squareSide) * (width + 1) + x + squareSide] += 1;
-        }
-    }
-    int stray = 0;
-    std::vector<int> row(size_t(width + 1), 0);
-    for (int y = 0; y < height; ++y) {
-        int across = 0;
-        for (int x = 0; x < width; ++x) {
-            across += covered[size_t(y) * (width + 1) + x];
-            row[size_t(x)] += across;
-            const Rgb pixel = image.At(left + x, top + y);
-            stray += (pixel == kBlue || pixel == kOrange || pixel == kRed) && row[size_t(x)] == 0 &&
-                     !underTheCursor(x, y);
-        }
-    }
-    EXPECT_EQ(stray, 0) << "pixels of a square outside any whole square";
+    const FrameFaults faults = CountFrameFaults(image, left, top, width, height, squareSide, cursorAt);
+    EXPECT_EQ(faults.foreign, 0) << "pixels of no colour of the cast";
+    EXPECT_EQ(faults.stray, 0) << "pixels of a square outside any whole square";
     const Bounds disc = BoundsOf(image, kGreen);
     EXPECT_FALSE(disc.Empty()) << "no disc";
     EXPECT_LE(disc.right - disc.left + 1, discSide + 2) << "green beyond the disc's box";

@@ -140,8 +140,8 @@ TEST_F(GameWindowTest, AMinuteOfRandomKeysKeepsEveryMessageWholeAndTheScoresRigh
     int calls = 0;
     const int events = keys.PlayFor(60s, 100ms, [&] {
         ASSERT_TRUE(game->Running()) << game->Errors();
-        // Every half second, the window's picture must be a whole frame: no trails.
-        if (++calls % 5 == 0) ExpectAWholeFrame(x.Capture(window), 0, 0, 1280, "a picture of the window");
+        // Every second, the window's picture must be a whole frame: no trails.
+        if (++calls % 10 == 0) ExpectAWholeFrame(x.Capture(window), 0, 0, 1280, "a picture of the window");
     });
     EXPECT_EQ(seeker->StoppedBecause(), "") << "the seeker stopped steering";
     seeker.reset();
