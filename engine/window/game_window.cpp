@@ -24,6 +24,13 @@ WindowSize UsableAreaOf(SDL_Window* window) {
     return {usable.w, usable.h};
 }
 
+// sdl2-compat, the SDL 2 API on SDL 3, gives its versions patch numbers from 50 up.
+bool RunsOnSdl3() {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    return linked.patch >= 50;
+}
+
 bool IsReturnWithAlt(const SDL_Keysym& key) {
     return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
 }
@@ -34,10 +41,13 @@ SDL_Window* GameWindow::Open(const std::string& title, WindowSize wanted, bool f
     const WindowSize usable = UsableAreaOf(nullptr);
     // Without a usable area to go by, the window opens as asked.
     WindowSize size = usable.width > 0 ? FittedWindowSize(wanted, usable, kDecorationAllowance) : wanted;
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     // On a scaled Wayland output a high-DPI window has as many pixels as the output gives it, so
     // the field is drawn at the real pixels rather than stretched by the compositor. X11 has no
-    // per-window scale, and there the flag changes nothing.
-    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // per-window scale, and there the flag changes nothing. SDL 3 under sdl2-compat takes a
+    // high-DPI window's size in pixels, so that on a scale-2 output it would open at half the
+    // size asked for: there the compositor stretches the window instead.
+    if (!RunsOnSdl3()) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               static_cast<int32_t>(size.width), static_cast<int32_t>(size.height), flags);

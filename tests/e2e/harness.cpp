@@ -429,12 +429,13 @@ bool Compositor::Installed(Kind kind) {
     return false;
 }
 
-bool Compositor::Scales(Kind kind, int scale) { return scale == 1 || kind != Kind::Mutter || MutterNests(); }
+bool Compositor::SetsItsOutput(Kind kind) { return kind != Kind::Mutter || MutterNests(); }
 
 Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland, CompositorOutput output) : socket("zarvex-test") {
     const Deadline deadline = Deadline::In(std::chrono::seconds(20));
     const std::string name = ProgramOf(kind);
-    if (!Scales(kind, output.scale)) throw std::runtime_error(name + " cannot be given a scaled output here");
+    const bool defaultOutput = output.width == 1600 && output.height == 900 && output.scale == 1;
+    if (!SetsItsOutput(kind) && !defaultOutput) throw std::runtime_error(name + " cannot be given that output here");
     const int pixelsWide = output.width * output.scale;
     const int pixelsHigh = output.height * output.scale;
     if (kind == Kind::Labwc) {

@@ -123,8 +123,10 @@ public:
     // Whether this machine has the compositor: Debian 12 has no labwc.
     static bool Installed(Kind kind);
     enum class Xwayland { Off, On };
-    // Whether it can be given an output of that scale here: mutter's development kit cannot.
-    static bool Scales(Kind kind, int scale);
+    // Whether its output's size and scale can be set here, and its output window shows the
+    // output from its top left corner: not so for mutter's development kit, whose viewer shows
+    // the monitor below a header bar of its own.
+    static bool SetsItsOutput(Kind kind);
     explicit Compositor(const std::string& display, Kind kind = Kind::Weston, Xwayland xwayland = Xwayland::Off,
                         CompositorOutput output = {});
 

@@ -1,3 +1,5 @@
+#include <SDL.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -33,7 +35,9 @@ protected:
 
     // Skips the case where the compositor cannot have that output here.
     void StartCompositor(CompositorOutput output) {
-        if (!Compositor::Scales(GetParam(), output.scale)) GTEST_SKIP() << "this mutter cannot be given a scale";
+        if (!Compositor::SetsItsOutput(GetParam())) {
+            GTEST_SKIP() << "this mutter's development kit shows its monitor below a header bar, at a size of its own";
+        }
         compositor.emplace(server.Display(), GetParam(), Compositor::Xwayland::Off, output);
     }
 
@@ -103,6 +107,9 @@ TEST_P(WaylandScreenTest, F11FillsTheOutputWithTheFieldAndGivesTheWindowBack) {
 }
 
 TEST_P(WaylandScreenTest, OnAScale2OutputTheFieldIsDrawnAtTheOutputsPixels) {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    if (linked.patch >= 50) GTEST_SKIP() << "SDL 3 under sdl2-compat: the window is not high-DPI there";
     StartCompositor({1600, 900, 2});
     if (IsSkipped()) return;
     // In the output's lower right corner, away from the window.
