@@ -58,10 +58,10 @@ wait_for_socket() {
     return 1
 }
 
-# Starts a private Xvfb with a screen of the given size (default 1920x1080).
+# Starts a private Xvfb with a screen of the given size.
 start_xvfb() {
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 "${1:-1920x1080}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
     helpers+=($!)
     xvfb=$!
     for _ in $(seq 150); do [[ -s $work/display ]] && break; sleep 0.1; done
@@ -72,10 +72,8 @@ start_xvfb() {
 # (default 1600x900 for the compositors, in an Xvfb of 1920x1080) and sets `display_side` to its
 # processes and `client_environment` to what a client of it needs.
 start_desktop() {
-    local desktop=$1 size=${2:-}
-    local width=${size%x*} height=${size#*x}
-    [[ -n $size ]] || { width=1600; height=900; }
-    start_xvfb "$([[ -n $size ]] && echo "$size" || echo 1920x1080)"
+    local desktop=$1 screen=${2:-1920x1080} output=${2:-1600x900}
+    start_xvfb "$screen"
     display_side=("$xvfb")
     client_environment=(DISPLAY="$display")
     case "$desktop" in
@@ -90,7 +88,7 @@ start_desktop() {
             printf '[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\npanel-position=none\n' \
                 >"$work/weston.ini"
             DISPLAY=$display XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work weston --backend=x11-backend.so \
-                --socket=bench --width="$width" --height="$height" --idle-time=0 --use-pixman >/dev/null 2>&1 &
+                --socket=bench --width="${output%x*}" --height="${output#*x}" --idle-time=0 --use-pixman >/dev/null 2>&1 &
             helpers+=($!)
             display_side+=($!)
             ;;
@@ -100,7 +98,7 @@ start_desktop() {
             display_side+=($!)
             wait_for_socket "$work/bus"
             DISPLAY=$display XDG_RUNTIME_DIR=$work HOME=$work XDG_CONFIG_HOME=$work \
-                DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus" MUTTER_DEBUG_DUMMY_MODE_SPECS="${width}x$height" \
+                DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus" MUTTER_DEBUG_DUMMY_MODE_SPECS="$output" \
                 mutter --nested --wayland --no-x11 --wayland-display bench >/dev/null 2>&1 &
             helpers+=($!)
             display_side+=($!)
@@ -145,6 +143,7 @@ if [[ "${1:-rest}" == screens ]]; then
             fullscreen=()
             [[ $screen == *fullscreen ]] && fullscreen=(fullscreen)
             for mode in moving still; do
+                # A fullscreen window takes the whole screen, or the compositor's whole output.
                 if [[ -n ${fullscreen[*]} ]]; then start_desktop "$desktop" "$size"; else start_desktop "$desktop"; fi
                 measure "$probe" 12 10 "$mode" "${fullscreen[@]}"
                 stop_desktop

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/drawing/wrapping.h"
-
 namespace {
 
 // Beyond this a coordinate may not survive the drawing's 32-bit rectangles as it is.
@@ -17,15 +15,6 @@ constexpr size_t kMostBoxes = 64;
 bool Plain(int64_t value) { return value > -kPlainCoordinate && value < kPlainCoordinate; }
 
 PixelBox FieldBox(const FieldMapping& field) { return {field.left, field.top, field.width, field.height}; }
-
-PixelBox Intersection(const PixelBox& a, const PixelBox& b) {
-    const int64_t left = std::max(a.x, b.x);
-    const int64_t top = std::max(a.y, b.y);
-    const int64_t right = std::min(a.x + a.width, b.x + b.width);
-    const int64_t bottom = std::min(a.y + a.height, b.y + b.height);
-    if (right <= left || bottom <= top) return {};
-    return {left, top, right - left, bottom - top};
-}
 
 PixelBox Union(const PixelBox& a, const PixelBox& b) {
     const int64_t left = std::min(a.x, b.x);
@@ -59,12 +48,17 @@ std::vector<PixelBox> Merged(std::vector<PixelBox> boxes) {
 
 }  // namespace
 
+PixelBox Intersection(const PixelBox& a, const PixelBox& b) {
+    const int64_t left = std::max(a.x, b.x);
+    const int64_t top = std::max(a.y, b.y);
+    const int64_t right = std::min(a.x + a.width, b.x + b.width);
+    const int64_t bottom = std::min(a.y + a.height, b.y + b.height);
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
+}
+
 PixelBox FootprintOf(const DrawnShape& shape, const FieldMapping& field) {
-    // The same window box as the drawing works out.
-    const int64_t left = field.X(shape.x);
-    const int64_t top = field.Y(shape.y);
-    const int64_t right = field.X(WrappingSum(shape.x, shape.width));
-    const int64_t bottom = field.Y(WrappingSum(shape.y, shape.height));
+    const auto [left, top, right, bottom] = field.EdgesOf(shape.x, shape.y, shape.width, shape.height);
     if (!Plain(left) || !Plain(top) || !Plain(right) || !Plain(bottom)) return FieldBox(field);
     if (bottom <= top) return {};
     if (shape.kind == DrawnShape::Kind::Rectangle) {
@@ -79,10 +73,9 @@ PixelBox FootprintOf(const DrawnShape& shape, const FieldMapping& field) {
 
 Damage ChangesBetween(const DrawnFrame& before, const DrawnFrame& after, const FieldMapping& field) {
     const size_t common = std::min(before.size(), after.size());
+    // Shapes only in the longer list count as many places as they are.
     size_t places = before.size() - common + after.size() - common;
-    for (size_t i = 0; i < common; ++i) places += before[i] == after[i] ? 0 : 2;
     if (places > kMostBoxes) return Damage::Whole();
-
     std::vector<PixelBox> changed;
     const auto add = [&](const DrawnShape& shape) {
         const PixelBox footprint = FootprintOf(shape, field);
@@ -90,6 +83,8 @@ Damage ChangesBetween(const DrawnFrame& before, const DrawnFrame& after, const F
     };
     for (size_t i = 0; i < common; ++i) {
         if (before[i] == after[i]) continue;
+        places += 2;
+        if (places > kMostBoxes) return Damage::Whole();
         add(before[i]);
         add(after[i]);
     }

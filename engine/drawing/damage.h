@@ -27,6 +27,9 @@ struct Damage {
     bool Nothing() const { return !whole && boxes.empty(); }
 };
 
+// The pixels two boxes share; empty where they share none.
+PixelBox Intersection(const PixelBox& a, const PixelBox& b);
+
 // The window pixels that drawing `shape` at `field` may touch: its box clipped to the field,
 // and for a disc of odd width the column left of it, where such a disc reaches. Where the coordinates
 // are too far out to tell what the drawing's 32-bit rectangles make of them, the whole field.

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "engine/drawing/disc.h"
 #include "engine/drawing/wrapping.h"
 
@@ -20,10 +22,9 @@ void FillRect(SDL_Surface* surface, const SDL_Rect& rect, Color color) {
 }  // namespace
 
 void DrawShape(SDL_Surface* surface, const DrawnShape& shape, const FieldMapping& field) {
-    const int64_t left = field.X(shape.x);
-    const int64_t top = field.Y(shape.y);
-    const int64_t width = WrappingDifference(field.X(WrappingSum(shape.x, shape.width)), left);
-    const int64_t height = WrappingDifference(field.Y(WrappingSum(shape.y, shape.height)), top);
+    const auto [left, top, right, bottom] = field.EdgesOf(shape.x, shape.y, shape.width, shape.height);
+    const int64_t width = WrappingDifference(right, left);
+    const int64_t height = WrappingDifference(bottom, top);
     if (shape.kind == DrawnShape::Kind::Rectangle) {
         FillRect(surface, RectOf(left, top, width, height), shape.color);
         return;
@@ -46,15 +47,15 @@ void DrawChanges(SDL_Surface* surface, const DrawnFrame& drawn, const FieldMappi
         DrawFrame(surface, drawn, field);
         return;
     }
+    std::vector<PixelBox> footprints;
+    footprints.reserve(drawn.size());
+    for (const DrawnShape& shape : drawn) footprints.push_back(FootprintOf(shape, field));
     for (const PixelBox& box : damage.boxes) {
         const SDL_Rect boxRect = RectOf(box.x, box.y, box.width, box.height);
         SDL_SetClipRect(surface, &boxRect);
         SDL_FillRect(surface, &boxRect, 0);
-        for (const DrawnShape& shape : drawn) {
-            const PixelBox footprint = FootprintOf(shape, field);
-            const bool touches = !footprint.Empty() && footprint.x < box.x + box.width && box.x < footprint.x + footprint.width &&
-                                 footprint.y < box.y + box.height && box.y < footprint.y + footprint.height;
-            if (touches) DrawShape(surface, shape, field);
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            if (!Intersection(footprints[i], box).Empty()) DrawShape(surface, drawn[i], field);
         }
     }
     SDL_SetClipRect(surface, nullptr);

@@ -29,6 +29,10 @@ int64_t FieldMapping::X(int64_t x) const { return Scaled(x, fieldWidth, left, wi
 
 int64_t FieldMapping::Y(int64_t y) const { return Scaled(y, fieldHeight, top, height); }
 
+FieldMapping::Edges FieldMapping::EdgesOf(int64_t x, int64_t y, int64_t boxWidth, int64_t boxHeight) const {
+    return {X(x), Y(y), X(WrappingSum(x, boxWidth)), Y(WrappingSum(y, boxHeight))};
+}
+
 FieldMapping MapField(int64_t fieldWidth, int64_t fieldHeight, int64_t windowWidth, int64_t windowHeight) {
     FieldMapping mapping{fieldWidth, fieldHeight, 0, 0, 0, 0};
     if (fieldWidth <= 0 || fieldHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) return mapping;

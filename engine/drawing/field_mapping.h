@@ -19,6 +19,12 @@ struct FieldMapping {
     // The window column and row where the field's column `x` and row `y` begin.
     int64_t X(int64_t x) const;
     int64_t Y(int64_t y) const;
+    // The window columns and rows where the edges of the field's box at (x, y), `width` by
+    // `height`, begin; the far edges wrap as the drawing's 32-bit rectangles do.
+    struct Edges {
+        int64_t left, top, right, bottom;
+    };
+    Edges EdgesOf(int64_t x, int64_t y, int64_t width, int64_t height) const;
     friend bool operator==(const FieldMapping&, const FieldMapping&) = default;
 };
 

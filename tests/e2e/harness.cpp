@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -429,13 +430,18 @@ bool Compositor::Installed(Kind kind) {
     return false;
 }
 
+void PrintTo(Compositor::Kind kind, std::ostream* out) {
+    std::string name = ProgramOf(kind);
+    name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+    *out << name;
+}
+
 bool Compositor::SetsItsOutput(Kind kind) { return kind != Kind::Mutter || MutterNests(); }
 
 Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland, CompositorOutput output) : socket("zarvex-test") {
     const Deadline deadline = Deadline::In(std::chrono::seconds(20));
     const std::string name = ProgramOf(kind);
-    const bool defaultOutput = output.width == 1600 && output.height == 900 && output.scale == 1;
-    if (!SetsItsOutput(kind) && !defaultOutput) throw std::runtime_error(name + " cannot be given that output here");
+    if (!SetsItsOutput(kind) && output != CompositorOutput{}) throw std::runtime_error(name + " cannot be given that output here");
     const int pixelsWide = output.width * output.scale;
     const int pixelsHigh = output.height * output.scale;
     if (kind == Kind::Labwc) {

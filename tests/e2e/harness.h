@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -109,6 +110,7 @@ struct CompositorOutput {
     int width = 1600;
     int height = 900;
     int scale = 1;
+    friend bool operator==(const CompositorOutput&, const CompositorOutput&) = default;
 };
 
 // A Wayland compositor nested in the given X server, on a socket of its own in a private runtime
@@ -150,6 +152,10 @@ private:
     std::optional<HelperProcess> server;
     unsigned long outputWindow = 0;
 };
+
+// Prints the compositor's name, "Weston", "Mutter" or "Labwc": for messages, and for the names
+// of parameterised cases through ::testing::PrintToStringParamName.
+void PrintTo(Compositor::Kind kind, std::ostream* out);
 
 // A session bus address that nothing answers: the game's behaviour must not depend on whether
 // the machine runs a D-Bus session.

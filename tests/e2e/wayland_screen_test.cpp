@@ -11,18 +11,6 @@
 
 namespace {
 
-std::string NameOf(Compositor::Kind kind) {
-    switch (kind) {
-        case Compositor::Kind::Weston:
-            return "Weston";
-        case Compositor::Kind::Labwc:
-            return "Labwc";
-        case Compositor::Kind::Mutter:
-            return "Mutter";
-    }
-    return "";
-}
-
 class WaylandScreenTest : public DesktopTest, public ::testing::WithParamInterface<Compositor::Kind> {
 protected:
     // Room for the window of a 3200 by 1800 output.
@@ -30,7 +18,7 @@ protected:
 
     // The compositor starts in each case, with the output that case needs.
     void SetUp() override {
-        if (!Compositor::Installed(GetParam())) GTEST_SKIP() << "this machine has no " << NameOf(GetParam());
+        if (!Compositor::Installed(GetParam())) GTEST_SKIP() << "this machine has no " << ::testing::PrintToString(GetParam());
     }
 
     // Skips the case where the compositor cannot have that output here.
@@ -124,6 +112,6 @@ TEST_P(WaylandScreenTest, OnAScale2OutputTheFieldIsDrawnAtTheOutputsPixels) {
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandScreenTest,
                          ::testing::Values(Compositor::Kind::Weston, Compositor::Kind::Labwc, Compositor::Kind::Mutter),
-                         [](const ::testing::TestParamInfo<Compositor::Kind>& kind) { return NameOf(kind.param); });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

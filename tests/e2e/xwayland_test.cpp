@@ -114,20 +114,8 @@ TEST_P(XwaylandTest, TheCompositorGoingAwayEndsItWithStatus2AndTheLostXServerRep
         << game->Errors();
 }
 
-std::string CompositorName(const ::testing::TestParamInfo<Compositor::Kind>& compositor) {
-    switch (compositor.param) {
-        case Compositor::Kind::Weston:
-            return "Weston";
-        case Compositor::Kind::Mutter:
-            return "Mutter";
-        case Compositor::Kind::Labwc:
-            return "Labwc";
-    }
-    return "";
-}
-
 INSTANTIATE_TEST_SUITE_P(Compositors, XwaylandTest,
                          ::testing::Values(Compositor::Kind::Weston, Compositor::Kind::Mutter, Compositor::Kind::Labwc),
-                         CompositorName);
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
