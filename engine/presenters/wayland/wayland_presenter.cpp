@@ -24,6 +24,8 @@ namespace {
 constexpr size_t kFirstBuffers = 3;
 constexpr size_t kMostBuffers = 6;
 constexpr int32_t kBytesPerPixel = 4;
+// wl_surface.damage_buffer came with version 4 of wl_compositor's surfaces.
+constexpr uint32_t kCompositorVersion = 4;
 
 // The window's size in pixels: its size times the output's scale. SDL before 2.26 has no call
 // for it; there the drawable size that its Wayland driver gives for OpenGL is the same, whether or
@@ -48,6 +50,10 @@ using Registry = std::unique_ptr<wl_registry, Destroyer<wl_registry, wl_registry
 using Shm = std::unique_ptr<wl_shm, Destroyer<wl_shm, wl_shm_destroy>>;
 using ShmPool = std::unique_ptr<wl_shm_pool, Destroyer<wl_shm_pool, wl_shm_pool_destroy>>;
 using WlBuffer = std::unique_ptr<wl_buffer, Destroyer<wl_buffer, wl_buffer_destroy>>;
+using Compositor = std::unique_ptr<wl_compositor, Destroyer<wl_compositor, wl_compositor_destroy>>;
+using Subcompositor = std::unique_ptr<wl_subcompositor, Destroyer<wl_subcompositor, wl_subcompositor_destroy>>;
+using WlSurface = std::unique_ptr<wl_surface, Destroyer<wl_surface, wl_surface_destroy>>;
+using WlSubsurface = std::unique_ptr<wl_subsurface, Destroyer<wl_subsurface, wl_subsurface_destroy>>;
 using SurfaceWrapper = std::unique_ptr<SDL_Surface, Destroyer<SDL_Surface, SDL_FreeSurface>>;
 
 // The memfd's name, which /proc/PID/maps shows: the frames of the program that runs.
@@ -110,20 +116,32 @@ struct Buffer {
 void OnRelease(void* buffer, wl_buffer*) { static_cast<Buffer*>(buffer)->held = false; }
 const wl_buffer_listener kBufferListener = {OnRelease};
 
-// The game's frames in shared-memory buffers of its own, attached to the wl_surface of SDL's
-// window. Its objects live on an event queue of their own, which only this presenter
-// dispatches: SDL's queue and its objects are left to SDL. Everything runs on the render thread,
-// which also pumps SDL's events, so the game's commits never race SDL's commits of the surface.
+// The game's frames in shared-memory buffers of its own, shown on a subsurface that covers SDL's
+// window surface and commits on its own; the window surface itself holds a black buffer of the
+// window's size. SDL marks the whole of its window surface damaged each time the compositor shows
+// a frame of it, and frames committed there would make the compositor repaint the whole window
+// every time; on a surface of the game's own, only what changed is repainted. Where the window's
+// scale is not a whole number, SDL scales its surface with a viewport, which a subsurface would
+// need too; there the frames go on SDL's surface itself.
+// The game's objects live on an event queue of their own, which only this presenter dispatches:
+// SDL's queue and its objects are left to SDL. Everything runs on the render thread, which also
+// pumps SDL's events, so the game's commits never race SDL's commits of the window surface.
 class WaylandPresenter : public Presenter {
 public:
-    WaylandPresenter(SDL_Window* shown, FieldSize size, wl_display* connection, wl_surface* target)
-        : window(shown), fieldSize(size), display(connection), surface(target) {}
+    WaylandPresenter(SDL_Window* shown, FieldSize size, wl_display* connection, wl_surface* sdlSurface)
+        : window(shown), fieldSize(size), display(connection), windowSurface(sdlSurface) {}
 
     ~WaylandPresenter() override {
-        // Buffers, pool, wl_shm, registry, wrapper and queue, then the memory: each goes before
-        // what it was made from, and the compositor hears of it before SDL destroys the window.
+        // The subsurface, buffers, pool, globals, registry, wrapper and queue, then the memory:
+        // each goes before what it was made from, and the compositor hears of it before SDL
+        // destroys the window.
+        subsurface.reset();
+        picture.reset();
         buffers.clear();
+        backing.reset();
         pool.reset();
+        subcompositor.reset();
+        compositor.reset();
         shm.reset();
         registry.reset();
         wrapper.reset();
@@ -144,6 +162,7 @@ public:
             return Refuse("the compositor did not answer", whyNot);
         }
         if (!shm) return Refuse("the compositor offers no wl_shm", whyNot);
+        MakePictureSurface();
         return BuildForWindowSize(whyNot);
     }
 
@@ -174,9 +193,9 @@ public:
         Buffer* const drawnOn = current;
         current = nullptr;
         if (drawnOn == nullptr) return;
-        wl_surface_attach(surface, drawnOn->buffer.get(), 0, 0);
-        ReportDamage(handedOn);
-        wl_surface_commit(surface);
+        wl_surface_attach(target, drawnOn->buffer.get(), 0, 0);
+        ReportDamage(target, handedOn);
+        wl_surface_commit(target);
         drawnOn->held = true;
         drawnOn->holds.HandedOn(drawn, field);
         wl_display_flush(display);
@@ -189,10 +208,18 @@ public:
     }
 
 private:
-    static void OnGlobal(void* presenter, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+    static void OnGlobal(void* presenter, wl_registry* registry, uint32_t name, const char* interface,
+                         uint32_t version) {
         auto* self = static_cast<WaylandPresenter*>(presenter);
         if (std::strcmp(interface, wl_shm_interface.name) == 0 && !self->shm) {
             self->shm.reset(static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1)));
+        } else if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !self->compositor &&
+                   version >= kCompositorVersion) {
+            self->compositor.reset(static_cast<wl_compositor*>(
+                wl_registry_bind(registry, name, &wl_compositor_interface, kCompositorVersion)));
+        } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0 && !self->subcompositor) {
+            self->subcompositor.reset(
+                static_cast<wl_subcompositor*>(wl_registry_bind(registry, name, &wl_subcompositor_interface, 1)));
         } else if (std::strcmp(interface, "wp_linux_drm_syncobj_manager_v1") == 0) {
             self->explicitSync = true;
         }
@@ -220,9 +247,50 @@ private:
         if (wl_display_dispatch_queue_pending(display, queue.get()) < 0) ConnectionLost();
     }
 
-    // Tells the compositor which pixels of the attached buffer changed. damage_buffer came with
-    // version 4 of wl_surface; before it, damage in surface coordinates, here the whole surface.
-    void ReportDamage(const Damage& changed) {
+    // The subsurface the frames are shown on, where the compositor offers what it takes. It takes
+    // no input, so that the pointer's events go to SDL's surface below it, as SDL expects.
+    void MakePictureSurface() {
+        if (!compositor || !subcompositor) return;
+        picture.reset(wl_compositor_create_surface(compositor.get()));
+        if (!picture) return;
+        subsurface.reset(wl_subcompositor_get_subsurface(subcompositor.get(), picture.get(), windowSurface));
+        if (!subsurface) {
+            picture.reset();
+            return;
+        }
+        wl_subsurface_set_desync(subsurface.get());
+        wl_region* nowhere = wl_compositor_create_region(compositor.get());
+        wl_surface_set_input_region(picture.get(), nowhere);
+        wl_region_destroy(nowhere);
+    }
+
+    // Chooses the surface the frames go on for the window's scale, a whole number of pixels to
+    // a point or not, and gives SDL's surface the black buffer under the subsurface.
+    void PlaceFrames() {
+        int pointsWide = 0;
+        int pointsHigh = 0;
+        SDL_GetWindowSize(window, &pointsWide, &pointsHigh);
+        const int scale = pointsWide > 0 ? width / pointsWide : 0;
+        const bool wholeScale = scale >= 1 && width == pointsWide * scale && height == pointsHigh * scale;
+        if (picture && wholeScale) {
+            target = picture.get();
+            wl_surface_set_buffer_scale(picture.get(), scale);
+            wl_surface_attach(windowSurface, backing.get(), 0, 0);
+            ReportDamage(windowSurface, Damage::Whole());
+            wl_surface_commit(windowSurface);
+        } else {
+            if (picture && target == picture.get()) {
+                wl_surface_attach(picture.get(), nullptr, 0, 0);
+                wl_surface_commit(picture.get());
+            }
+            target = windowSurface;
+        }
+    }
+
+    // Tells the compositor which pixels of the buffer attached to `surface` changed. damage_buffer
+    // came with version 4 of wl_surface; before it, damage in surface coordinates, here the whole
+    // surface.
+    void ReportDamage(wl_surface* surface, const Damage& changed) const {
         if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) < WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
             wl_surface_damage(surface, 0, 0, INT32_MAX, INT32_MAX);
         } else if (changed.whole) {
@@ -247,28 +315,34 @@ private:
         return pixelsWide != width || pixelsHigh != height;
     }
 
-    // Makes the pool for the window's size in pixels, with room for the most buffers, and the
-    // first few buffers in it. Pages nobody has written take no memory, so the room costs none.
+    // Makes the pool for the window's size in pixels, with room for the black buffer and the most
+    // frames, and the first few frames in it. Pages nobody has written take no memory, so the room
+    // costs none, and a new memfd reads as zeros, which is black.
     bool BuildForWindowSize(std::string& whyNot) {
         onScreen.Forget();
         buffers.clear();
+        backing.reset();
         pool.reset();
         WindowSizeInPixels(window, &width, &height);
         if (width <= 0 || height <= 0) return Refuse("the window has no size", whyNot);
         field = MapField(fieldSize.width, fieldSize.height, width, height);
-        const size_t bufferBytes = size_t(width) * size_t(height) * kBytesPerPixel;
-        if (!memory.Create(bufferBytes * kMostBuffers, whyNot)) return false;
-        pool.reset(wl_shm_create_pool(shm.get(), memory.Fd(), static_cast<int32_t>(bufferBytes * kMostBuffers)));
+        const int32_t stride = width * kBytesPerPixel;
+        const size_t poolBytes = size_t(stride) * size_t(height) * (1 + kMostBuffers);
+        if (!memory.Create(poolBytes, whyNot)) return false;
+        pool.reset(wl_shm_create_pool(shm.get(), memory.Fd(), static_cast<int32_t>(poolBytes)));
         if (!pool) return Refuse("cannot make a wl_shm pool", whyNot);
+        backing.reset(wl_shm_pool_create_buffer(pool.get(), 0, width, height, stride, WL_SHM_FORMAT_XRGB8888));
+        if (!backing) return Refuse("cannot make a buffer", whyNot);
         while (buffers.size() < kFirstBuffers) {
             if (!AddBuffer()) return Refuse("cannot make a buffer", whyNot);
         }
+        PlaceFrames();
         return true;
     }
 
     bool AddBuffer() {
         const int32_t stride = width * kBytesPerPixel;
-        const size_t offset = buffers.size() * size_t(stride) * size_t(height);
+        const size_t offset = (1 + buffers.size()) * size_t(stride) * size_t(height);
         auto added = std::make_unique<Buffer>();
         added->buffer.reset(wl_shm_pool_create_buffer(pool.get(), static_cast<int32_t>(offset), width, height, stride,
                                                       WL_SHM_FORMAT_XRGB8888));
@@ -292,9 +366,10 @@ private:
 
     SDL_Window* window;
     FieldSize fieldSize;
-    wl_display* display;  // SDL's connection
-    wl_surface* surface;  // SDL's window's surface
-    int width = 0;        // pixels
+    wl_display* display;              // SDL's connection
+    wl_surface* windowSurface;        // SDL's window's surface
+    wl_surface* target = nullptr;     // where the frames go: the subsurface, or SDL's surface
+    int width = 0;                    // pixels
     int height = 0;       // pixels
     FieldMapping field;   // where the field lies in the buffers
     bool explicitSync = false;
@@ -304,7 +379,12 @@ private:
     DisplayWrapper wrapper;
     Registry registry;
     Shm shm;
+    Compositor compositor;
+    Subcompositor subcompositor;
+    WlSurface picture;
+    WlSubsurface subsurface;
     ShmPool pool;
+    WlBuffer backing;  // black, on SDL's surface under the subsurface
     std::vector<std::unique_ptr<Buffer>> buffers;
     Buffer* current = nullptr;  // taken by CanvasFor, not yet presented
     Damage handedOn;            // what the frame of this pass changes on the screen
