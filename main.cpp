@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
     game.WindowTitle = "Zarvex";
     game.WindowStateFile = WindowStatePath("zarvex");
     game.Opening = ChooseWindow(LoadWindowChoice(game.WindowStateFile), options.window);
-    game.World = NewZarvexWorld();
+    game.World = NewZarvexWorld(&game.Sounds);
     game.ControllerKeys = ZarvexControllerKeys();
+    game.SoundEffects = ZarvexSoundEffects();
 
     Print("Press RETURN to start\n");
     game.Start();

@@ -9,5 +9,7 @@
 #include "engine/platform/console.h"
 #include "engine/platform/process.h"
 #include "engine/platform/random.h"
+#include "engine/sound/sound_cues.h"
+#include "engine/sound/sound_effect.h"
 #include "engine/window/options.h"
 #include "engine/window/state_file.h"

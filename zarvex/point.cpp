@@ -5,6 +5,7 @@
 #include "zarvex/enemy.h"
 #include "zarvex/field_size.h"
 #include "zarvex/player.h"
+#include "zarvex/sounds.h"
 #include "zarvex/world.h"
 
 namespace {
@@ -35,6 +36,7 @@ void Point::Tick(World& world) {
     zarvex.Entities.push_back(NewEnemy());
     Punch();
     Print("Score: %" PRId64 "\n", player.Points);
+    zarvex.Hear(kSoundScore, player.Points - 1);
 }
 
 void Point::Punch() {

@@ -7,21 +7,37 @@
 #include "zarvex/key_codes.h"
 #include "zarvex/player.h"
 #include "zarvex/point.h"
+#include "zarvex/sounds.h"
 
 EntityList& ZarvexWorld::GetEntities() { return Entities; }
 
 bool ZarvexWorld::IsKeyDown(int64_t code) const { return KeysDown.contains(code); }
 
 void ZarvexWorld::KeyPressed(int64_t code) {
+    const bool wasRunning = IsRunning();
+    bool restarted = false;
     if (code == kKeyReturn) {
         // One press both unpauses and restarts a dead, paused run.
         IsPaused = false;
         if (IsDied) {
             Restart();
             IsDied = false;
+            restarted = true;
         }
     } else if (code == kKeyEscape) {
         IsPaused = !IsPaused;
+    }
+    HearChange(wasRunning, restarted);
+}
+
+void ZarvexWorld::HearChange(bool wasRunning, bool restarted) {
+    if (restarted || (!IsStarted && IsRunning())) {
+        IsStarted = true;
+        Hear(kSoundStart);
+    } else if (!wasRunning && IsRunning()) {
+        Hear(kSoundUnpause);
+    } else if (wasRunning && !IsRunning()) {
+        Hear(kSoundPause);
     }
 }
 
@@ -32,11 +48,14 @@ void ZarvexWorld::MarkKeyUp(int64_t code) { KeysDown.erase(code); }
 void ZarvexWorld::Tick(Game& /*game*/) {}
 
 void ZarvexWorld::FocusLost() {
+    const bool wasRunning = IsRunning();
     if (!IsDied) IsPaused = true;
+    HearChange(wasRunning, false);
 }
 
 void ZarvexWorld::Died() {
     IsDied = true;
+    Hear(kSoundDeath);
     Print("\n### Died. Final score: %" PRId64 "\n\nPress RETURN to restart\n", Player->Points);
 }
 
@@ -47,8 +66,13 @@ void ZarvexWorld::Restart() {
     Entities = EntityList{Player, Chaser, Point};
 }
 
-std::shared_ptr<ZarvexWorld> NewZarvexWorld() {
+void ZarvexWorld::Hear(int64_t sound, int64_t step) {
+    if (Sounds != nullptr) Sounds->Play(sound, step);
+}
+
+std::shared_ptr<ZarvexWorld> NewZarvexWorld(SoundCues* sounds) {
     auto world = std::make_shared<ZarvexWorld>();
+    world->Sounds = sounds;
     world->Restart();
     world->IsPaused = true;
     return world;

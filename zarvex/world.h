@@ -28,6 +28,8 @@ public:
     void Died();
     // Replaces the cast with a fresh one and drops every enemy. Keys held stay held.
     void Restart();
+    // Asks for `sound` to be heard, where the world has somewhere to ask.
+    void Hear(int64_t sound, int64_t step = 0);
 
     EntityList Entities;
     std::unordered_set<int64_t> KeysDown;
@@ -36,10 +38,18 @@ public:
     std::shared_ptr<::Chaser> Chaser;  // second in Entities
     bool IsPaused = false;
     bool IsDied = false;
+    bool IsStarted = false;  // the first run has begun
+    // Where the sounds of the rules go; none: the world is silent.
+    SoundCues* Sounds = nullptr;
+
+private:
+    bool IsRunning() const { return !IsPaused && !IsDied; }
+    // The sound of a run that was running or not before a key, and restarted by it or not.
+    void HearChange(bool wasRunning, bool restarted);
 };
 
-// A paused, living world with a fresh cast and no keys held.
-std::shared_ptr<ZarvexWorld> NewZarvexWorld();
+// A paused, living world with a fresh cast and no keys held, whose sounds go to `sounds`.
+std::shared_ptr<ZarvexWorld> NewZarvexWorld(SoundCues* sounds = nullptr);
 
 // The game only ever hands its entities a ZarvexWorld. Debug builds check that; release builds
 // pay nothing for it.

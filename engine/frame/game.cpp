@@ -72,7 +72,8 @@ void Game::CreateWindow() {
     // quit events; the override priority wins over SDL_NO_SIGNAL_HANDLERS in the environment.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
 
-    if (SDL_Init(SDL_INIT_EVERYTHING) != 0) ExitAfterFailedInit();
+    // Sound starts on its own below: a game without it still plays.
+    if (SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO) != 0) ExitAfterFailedInit();
     RefuseHeadlessFallback();
     // SDL's X11 driver opens its connection in SDL_Init, and its window creation already talks
     // over it: a server lost from here on must give the game's report too. SDL sets no handler
@@ -90,6 +91,8 @@ void Game::CreateWindow() {
 
     const WindowSize wanted = Opening.size.width > 0 && Opening.size.height > 0 ? Opening.size : WindowSize{width, height};
     Window = playerWindow.Open(title, wanted, Opening.fullscreen);
+    if (!SoundEffects.empty()) sound.Open(SoundEffects, title);
+    sound.SetMuted(Opening.muted);
 }
 
 void Game::Tick() {
@@ -102,10 +105,14 @@ void Game::Tick() {
 void Game::Render() {
     if (!presenter) presenter = NewPresenter(Window, {fieldWidth, fieldHeight});
     presenter->BeginFrame();
+    std::vector<SoundCue> heard;
     {
         const std::lock_guard lock(WorldLock);
         RecordEntities(*World, drawn);
+        heard = Sounds.TakeAll();
     }
+    sound.Play(heard);
+    sound.Settle();
     // A frame that shows what the screen holds already is not drawn at all, and one that
     // changes a little is drawn only where it changes.
     const Canvas canvas = presenter->CanvasFor(drawn);
@@ -141,6 +148,9 @@ void Game::HandleEvent(const SDL_Event& event) {
         case SDL_CONTROLLERAXISMOTION:
             HandleControllerAxis(event.caxis);
             return;
+        case SDL_AUDIODEVICEREMOVED:
+            if (event.adevice.iscapture == 0) sound.DeviceRemoved(event.adevice.which);
+            return;
         default:
             return;
     }
@@ -150,6 +160,8 @@ void Game::HandleKeyEvent(const SDL_KeyboardEvent& key) {
     // Press and release are told apart by the key state alone. SDL repeats key-down events while
     // a key is held; only the first one after a release counts as a press.
     if (playerWindow.HandleKey(key)) return;
+    // M mutes for the player, whatever the game makes of the key.
+    if (key.state == SDL_PRESSED && key.repeat == 0 && key.keysym.sym == SDLK_m) sound.SetMuted(!sound.Muted());
     const int64_t code = KeyCodeOf(key.keysym);
     SetHeld({kKeyboardDevice, static_cast<int32_t>(code)}, code, key.state == SDL_PRESSED);
 }
@@ -282,8 +294,11 @@ void Game::loopRender() {
 }
 
 void Game::CloseWindow(SDL_Window* window) {
-    SaveWindowChoice(WindowStateFile, playerWindow.Choice());
+    WindowChoice kept = playerWindow.Choice();
+    kept.muted = sound.Muted();
+    SaveWindowChoice(WindowStateFile, kept);
     controllers.CloseAll();
+    sound.Close();
     presenter.reset();
     SDL_DestroyWindow(window);
     Window = nullptr;

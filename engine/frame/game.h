@@ -12,6 +12,9 @@
 #include "engine/input/controllers.h"
 #include "engine/input/held_inputs.h"
 #include "engine/presenters/presenter.h"
+#include "engine/sound/sound_cues.h"
+#include "engine/sound/sound_effect.h"
+#include "engine/sound/sound_output.h"
 #include "engine/window/game_window.h"
 #include "engine/window/window_choice.h"
 
@@ -45,7 +48,8 @@ public:
     void DrainEvents();
     // Handles one SDL event: a quit event sets Quit; a key event, or a controller's bound button or
     // stick, updates the world under the lock; a window event after which the window needs its
-    // picture anew has the next frame shown; a controller plugged in or out is opened or closed.
+    // picture anew has the next frame shown; a controller plugged in or out is opened or closed; a
+    // sound device gone away is let go of.
     void HandleEvent(const SDL_Event& event);
 
     // The field the world's coordinates run over, and the size the window opens at where the
@@ -61,6 +65,11 @@ public:
     std::string WindowStateFile;
     // The key codes a game controller's inputs give the world. Set before Start.
     ControllerBinding ControllerKeys;
+    // The game's sounds, which the world asks for by their index here; none opens no sound device.
+    // Set before Start.
+    std::vector<SoundEffect> SoundEffects;
+    // What the world asks to hear. Its code adds to it under the world lock.
+    SoundCues Sounds;
     SDL_Window* Window = nullptr;
     std::shared_ptr<::World> World;
     std::atomic<bool> Quit = false;
@@ -113,4 +122,6 @@ private:
     // only.
     HeldInputs held;
     OpenControllers controllers;
+    // Opened by CreateWindow, then render thread only.
+    SoundOutput sound;
 };

@@ -9,12 +9,13 @@ std::string Usage(const std::string& program) {
            " [OPTION]...\n"
            "\n"
            "  --fullscreen           start in fullscreen\n"
+           "  --mute                 start with the sound muted\n"
            "  --window WIDTHxHEIGHT  start in a window of this size, in pixels\n"
            "  --help                 show this help and end\n"
            "  --version              show the version and end\n"
            "\n"
-           "F11 or Alt+Return toggles fullscreen while playing. The window's size and fullscreen\n"
-           "are kept for the next start in $XDG_STATE_HOME/" +
+           "F11 or Alt+Return toggles fullscreen while playing, and M the sound. The window's size,\n"
+           "fullscreen and the mute are kept for the next start in $XDG_STATE_HOME/" +
            program + "/window\n(by default ~/.local/state/" + program + "/window).\n";
 }
 
@@ -62,6 +63,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments, const std:
             parsed.window.fullscreen = true;
             continue;
         }
+        if (argument == "--mute") {
+            parsed.window.mute = true;
+            continue;
+        }
         if (argument == "--window" || argument.starts_with("--window=")) {
             std::string value;
             if (argument == "--window") {
@@ -92,5 +97,6 @@ WindowChoice ChooseWindow(const std::optional<WindowChoice>& saved, const Window
         choice.fullscreen = false;
     }
     if (options.fullscreen) choice.fullscreen = true;
+    if (options.mute) choice.muted = true;
     return choice;
 }

@@ -10,6 +10,7 @@
 struct WindowOptions {
     std::optional<WindowSize> size;  // --window WIDTHxHEIGHT
     bool fullscreen = false;         // --fullscreen
+    bool mute = false;               // --mute
 };
 
 // What the command line asks for: to play with these options, or only a text and a status.

@@ -13,10 +13,10 @@
 
 namespace {
 
-// Three short lines; anything much longer is not a file this wrote.
+// Four short lines; anything much longer is not a file this wrote.
 constexpr size_t kLargestFile = 256;
 
-constexpr const char* kFormat = "width %lld\nheight %lld\nfullscreen %d\n";
+constexpr const char* kFormat = "width %lld\nheight %lld\nfullscreen %d\nmuted %d\n";
 
 }  // namespace
 
@@ -39,12 +39,14 @@ std::optional<WindowChoice> LoadWindowChoice(const std::string& path) {
     if (length > kLargestFile) return std::nullopt;
     text[length] = '\0';
 
-    // Exactly the three lines that SaveWindowChoice writes, in its order: a name, a space and a
-    // number each.
-    constexpr std::string_view kNames[3] = {"width", "height", "fullscreen"};
+    // Exactly the lines that SaveWindowChoice writes, in its order: a name, a space and a number
+    // each. A file from before the mute was kept ends after the third, and the sound is on.
+    constexpr std::string_view kNames[4] = {"width", "height", "fullscreen", "muted"};
+    constexpr size_t kOlderLines = 3;
     std::string_view rest(text, length);
-    int64_t values[3] = {};
-    for (size_t i = 0; i < 3; ++i) {
+    int64_t values[4] = {};
+    for (size_t i = 0; i < 4; ++i) {
+        if (i == kOlderLines && rest.empty()) break;
         const size_t end = rest.find('\n');
         if (end == std::string_view::npos) return std::nullopt;
         const std::string_view line = rest.substr(0, end);
@@ -56,11 +58,12 @@ std::optional<WindowChoice> LoadWindowChoice(const std::string& path) {
         const auto [last, error] = std::from_chars(number.data(), number.data() + number.size(), values[i]);
         if (error != std::errc{} || last != number.data() + number.size()) return std::nullopt;
     }
-    const auto [width, height, fullscreen] = values;
+    const auto [width, height, fullscreen, muted] = values;
     const bool sizeMakesSense = width >= kSmallestWindow.width && height >= kSmallestWindow.height &&
                                 width <= kLargestWindow.width && height <= kLargestWindow.height;
-    if (!rest.empty() || !sizeMakesSense || (fullscreen != 0 && fullscreen != 1)) return std::nullopt;
-    return WindowChoice{{width, height}, fullscreen == 1};
+    const auto isFlag = [](int64_t value) { return value == 0 || value == 1; };
+    if (!rest.empty() || !sizeMakesSense || !isFlag(fullscreen) || !isFlag(muted)) return std::nullopt;
+    return WindowChoice{{width, height}, fullscreen == 1, muted == 1};
 }
 
 void SaveWindowChoice(const std::string& path, const WindowChoice& choice) {
@@ -69,7 +72,7 @@ void SaveWindowChoice(const std::string& path, const WindowChoice& choice) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     char text[kLargestFile];
     std::snprintf(text, sizeof text, kFormat, static_cast<long long>(choice.size.width),
-                  static_cast<long long>(choice.size.height), choice.fullscreen ? 1 : 0);
+                  static_cast<long long>(choice.size.height), choice.fullscreen ? 1 : 0, choice.muted ? 1 : 0);
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return;

@@ -52,6 +52,12 @@ TEST(OptionsTest, EachOptionIsReadAndAnythingElseIsAnErrorWithTheUsage) {
     }
 }
 
+TEST(OptionsTest, MuteIsAnOptionOfItsOwn) {
+    EXPECT_TRUE(ParseOptions({"zarvex", "--mute", "--fullscreen"}, "1.2.3").window.mute);
+    EXPECT_FALSE(ParseOptions({"zarvex", "--fullscreen"}, "1.2.3").window.mute);
+    EXPECT_NE(ParseOptions({"zarvex", "--help"}, "1.2.3").instead->find("  --mute "), std::string::npos);
+}
+
 TEST(OptionsTest, TheCommandLineWinsOverTheSavedChoice) {
     const WindowChoice saved{{1000, 562}, true};
     const struct {
@@ -65,6 +71,8 @@ TEST(OptionsTest, TheCommandLineWinsOverTheSavedChoice) {
         {"a size asked for is a window", saved, {WindowSize{960, 540}, false}, {{960, 540}, false}},
         {"fullscreen asked for", WindowChoice{{1000, 562}, false}, {std::nullopt, true}, {{1000, 562}, true}},
         {"both", std::nullopt, {WindowSize{960, 540}, true}, {{960, 540}, true}},
+        {"muted as saved", WindowChoice{{1000, 562}, false, true}, {}, {{1000, 562}, false, true}},
+        {"--mute over a saved sound", saved, {std::nullopt, false, true}, {{1000, 562}, true, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,8 +35,11 @@ protected:
 TEST_F(StateFileTest, ASavedChoiceComesBackAndAnythingElseGivesNothing) {
     SaveWindowChoice(path, {{960, 540}, true});
     EXPECT_EQ(LoadWindowChoice(path), (WindowChoice{{960, 540}, true}));
-    SaveWindowChoice(path, {{1280, 720}, false});
-    EXPECT_EQ(LoadWindowChoice(path), (WindowChoice{{1280, 720}, false}));
+    SaveWindowChoice(path, {{1280, 720}, false, true});
+    EXPECT_EQ(LoadWindowChoice(path), (WindowChoice{{1280, 720}, false, true}));
+    // A file from before the mute was kept has three lines, and the sound on.
+    Write("width 1000\nheight 562\nfullscreen 1\n");
+    EXPECT_EQ(LoadWindowChoice(path), (WindowChoice{{1000, 562}, true, false}));
 
     const struct {
         const char* name;
@@ -53,6 +56,8 @@ TEST_F(StateFileTest, ASavedChoiceComesBackAndAnythingElseGivesNothing) {
         {"overflowing", "width 99999999999999999999\nheight 720\nfullscreen 0\n"},
         {"fullscreen neither 0 nor 1", "width 1280\nheight 720\nfullscreen 2\n"},
         {"something after it", "width 1280\nheight 720\nfullscreen 0\nmore\n"},
+        {"muted neither 0 nor 1", "width 1280\nheight 720\nfullscreen 0\nmuted 2\n"},
+        {"something after the mute", "width 1280\nheight 720\nfullscreen 0\nmuted 0\nmore\n"},
         {"huge", "width 1280\nheight 720\nfullscreen 0\n" + std::string(1 << 20, '\n')},
     };
     for (const auto& file : broken) {

@@ -1,0 +1,118 @@
+#include "zarvex/sounds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/sound/synthesiser.h"
+#include "tests/zarvex/zarvex_test.h"
+#include "zarvex/key_codes.h"
+
+namespace {
+
+using SoundsTest = ZarvexTest;
+
+// Upward zero crossings a second over the whole effect: its pitch, roughly.
+double CrossingsPerSecond(const std::vector<int16_t>& samples) {
+    int crossings = 0;
+    for (size_t i = 1; i < samples.size(); ++i) crossings += samples[i - 1] < 0 && samples[i] >= 0;
+    return crossings * double(kSampleRate) / double(samples.size());
+}
+
+TEST_F(SoundsTest, EachEffectIsShortUnclippedComfortablyLoudAndCentred) {
+    const std::vector<SoundEffect> effects = ZarvexSoundEffects();
+    ASSERT_EQ(effects.size(), 5u);
+    size_t longest = 0;
+    for (size_t effect = 0; effect < effects.size(); ++effect) {
+        for (int64_t step = 0; step < effects[effect].pitchSteps; ++step) {
+            SCOPED_TRACE(testing::Message() << "effect " << effect << " at step " << step);
+            const std::vector<int16_t> samples = Synthesise(effects[effect], step, kSampleRate);
+            EXPECT_LT(samples.size(), size_t(kSampleRate) * 3 / 4) << "well under a second";
+            int peak = 0;
+            double sum = 0;
+            for (const int16_t sample : samples) {
+                peak = std::max(peak, std::abs(int{sample}));
+                sum += sample;
+            }
+            // Neither at full scale nor a whisper: between about -16 and -9.5 dB of full scale.
+            EXPECT_LE(peak, kVoicePeak);
+            EXPECT_GE(peak, 32767 / 6);
+            EXPECT_LT(std::abs(sum / double(samples.size())), 0.01 * peak) << "offset from zero";
+            if (effect != kSoundDeath) longest = std::max(longest, samples.size());
+        }
+    }
+    EXPECT_GT(Synthesise(effects[kSoundDeath], 0, kSampleRate).size(), longest) << "the death is the longest";
+}
+
+TEST_F(SoundsTest, TheScoresPitchClimbsWithTheScoreUpToAnOctave) {
+    const SoundEffect& score = ZarvexSoundEffects()[kSoundScore];
+    double before = 0;
+    for (int64_t step = 0; step < kScorePitchSteps; ++step) {
+        const double pitch = CrossingsPerSecond(Synthesise(score, step, kSampleRate));
+        EXPECT_GT(pitch, before) << "step " << step;
+        before = pitch;
+    }
+    EXPECT_NEAR(before / CrossingsPerSecond(Synthesise(score, 0, kSampleRate)), 2.0, 0.1);
+}
+
+// A world whose sounds go to cues of the test's own.
+struct HeardWorld {
+    SoundCues cues;
+    std::shared_ptr<ZarvexWorld> world = NewZarvexWorld(&cues);
+    std::vector<SoundCue> Heard() { return cues.TakeAll(); }
+};
+
+TEST_F(SoundsTest, StartingPausingUnpausingAndRestartingEachHaveTheirSound) {
+    HeardWorld heard;
+    ZarvexWorld& world = *heard.world;
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::vector<SoundCue> sounds;
+    } steps[] = {
+        {"Escape before the start starts the run", [&] { world.KeyPressed(kKeyEscape); }, {{kSoundStart}}},
+        {"Escape pauses", [&] { world.KeyPressed(kKeyEscape); }, {{kSoundPause}}},
+        {"Return unpauses", [&] { world.KeyPressed(kKeyReturn); }, {{kSoundUnpause}}},
+        {"Return while running does nothing", [&] { world.KeyPressed(kKeyReturn); }, {}},
+        {"a key of the player's is silent", [&] { world.KeyPressed(kKeyW); }, {}},
+        {"losing the focus pauses", [&] { world.FocusLost(); }, {{kSoundPause}}},
+        {"losing it again while paused is silent", [&] { world.FocusLost(); }, {}},
+        {"Escape unpauses", [&] { world.KeyPressed(kKeyEscape); }, {{kSoundUnpause}}},
+        {"a death", [&] { world.Died(); }, {{kSoundDeath}}},
+        {"Escape while dead is silent", [&] { world.KeyPressed(kKeyEscape); }, {}},
+        {"losing the focus while dead is silent", [&] { world.FocusLost(); }, {}},
+        {"Return restarts", [&] { world.KeyPressed(kKeyReturn); }, {{kSoundStart}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(heard.Heard(), step.sounds);
+    }
+
+    // The first Return starts a new world as well.
+    HeardWorld fresh;
+    fresh.world->KeyPressed(kKeyReturn);
+    EXPECT_EQ(fresh.Heard(), (std::vector<SoundCue>{{kSoundStart}}));
+}
+
+TEST_F(SoundsTest, AScoreAndADeathInOneTickAreBothHeardInTheirOrderTheScoreAtItsStep) {
+    HeardWorld heard;
+    ZarvexWorld& world = *heard.world;
+    world.IsPaused = false;
+    world.Player->Points = 4;
+    world.Point->X = 520;
+    world.Point->Y = 490;
+    world.Player->X = 500;
+    world.Player->Y = 500;  // moves to (506, 500), touching the point
+    world.Chaser->X = 484;  // steps to 486, touching the player from the left
+    world.Chaser->Y = 500;
+    const ScriptedRandom draws({0, 1, 10, 10, 700, 100});
+    Game game;
+    game.World = heard.world;
+    game.Tick();
+    EXPECT_EQ(heard.Heard(), (std::vector<SoundCue>{{kSoundDeath}, {kSoundScore, 4}}));
+}
+
+}  // namespace
