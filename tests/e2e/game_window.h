@@ -23,8 +23,9 @@ protected:
     // Starts the game and waits for its prompt and its window, which then has the keyboard focus:
     // given by the window manager if one runs, which has then also taken it as the active window,
     // otherwise directly.
-    void Launch(const Environment& changes = {}) {
-        game.emplace(server.Display(), changes);
+    // `arguments` follow the program's name on its command line.
+    void Launch(const Environment& changes = {}, const std::vector<std::string>& arguments = {}) {
+        game.emplace(server.Display(), changes, GameProcess::Stdout::Captured, arguments);
         ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
         window = x.WaitForWindow("Zarvex", Deadline::In(10s));
         ASSERT_NE(window, 0u) << "no window; stderr: " << game->Errors();

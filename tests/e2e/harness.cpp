@@ -269,9 +269,6 @@ const std::string& QuietDesktop(const TemporaryFolder& configuration) {
 
 }  // namespace
 
-namespace {
-
-// Waits up to the deadline for a Unix socket to appear at `path`, while `owner` runs.
 void WaitForSocket(const std::string& path, HelperProcess& owner, Deadline deadline, const std::string& name) {
     struct stat socketStatus {};
     while (stat(path.c_str(), &socketStatus) != 0) {
@@ -279,8 +276,6 @@ void WaitForSocket(const std::string& path, HelperProcess& owner, Deadline deadl
         SleepFor(std::chrono::milliseconds(20));
     }
 }
-
-}  // namespace
 
 namespace {
 
@@ -331,15 +326,13 @@ std::string ProgramOf(Compositor::Kind kind) {
 
 }  // namespace
 
-namespace {
-
-// What a program writes to its standard output, run to its end with no input.
-std::string OutputOf(const std::vector<std::string>& command) {
+std::string OutputOf(const std::vector<std::string>& command, const Environment& changes) {
     int outputEnds[2];
     Check(pipe2(outputEnds, O_CLOEXEC) == 0, "pipe");
     const pid_t pid = Launch(command, [&] {
         DiscardOutputInChild();
         dup2(outputEnds[1], STDOUT_FILENO);
+        ApplyEnvironment(changes);
     });
     close(outputEnds[1]);
     std::string output;
@@ -352,6 +345,8 @@ std::string OutputOf(const std::vector<std::string>& command) {
     Reap(pid, Deadline::In(std::chrono::seconds(10)));
     return output;
 }
+
+namespace {
 
 // Mutter up to 49 shows its desktop in a window of its own on the X server (--nested). Mutter
 // 50 has no nested mode: its development kit runs it headless on a virtual monitor and shows
@@ -418,8 +413,7 @@ int WaylandOutputScale(const std::string& runtime, const std::string& socket) {
 
 }  // namespace
 
-bool Compositor::Installed(Kind kind) {
-    const std::string program = ProgramOf(kind);
+bool OnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "/usr/bin:/bin";
     for (size_t start = 0; start <= folders.size();) {
@@ -429,6 +423,8 @@ bool Compositor::Installed(Kind kind) {
     }
     return false;
 }
+
+bool Compositor::Installed(Kind kind) { return OnPath(ProgramOf(kind)); }
 
 void PrintTo(Compositor::Kind kind, std::ostream* out) {
     std::string name = ProgramOf(kind);

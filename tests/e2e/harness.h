@@ -51,6 +51,16 @@ private:
     bool ended = false;
 };
 
+// Waits up to the deadline for a Unix socket to appear at `path`, while `owner` runs; throws,
+// naming it, where it does not.
+void WaitForSocket(const std::string& path, HelperProcess& owner, Deadline deadline, const std::string& name);
+
+// What a program writes to its standard output, run to its end with no input.
+std::string OutputOf(const std::vector<std::string>& command, const Environment& changes = {});
+
+// Whether `program` is on the PATH.
+bool OnPath(const std::string& program);
+
 // An Xvfb server of its own on a free display, never the user's. Its screen is larger than the
 // game's window, since reading pixels of a window that sticks out of the screen fails. When it
 // does not start, the error says what Xvfb said last.
