@@ -11,7 +11,9 @@
 # 12 s probe run: the probe's own CPU, the display side's CPU (Xvfb and the compositor with the
 # helpers it started) and the frames handed to the screen a second. With "screens", the same in
 # play and at rest on X11 and Weston, in a 1280 by 720 window and fullscreen at 1920 by 1080 and
-# 3840 by 2160 (scripts/bench-desktop.sh says how).
+# 3840 by 2160 (scripts/bench-desktop.sh says how). With "sound": the delay from the console line
+# of a score and of a death to the start of its effect on a real sound server, and the game's CPU
+# at rest with that server beside the figure without sound (bench/sound_probe.cpp says how).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -19,6 +21,9 @@ scripts/build.sh -DZARVEX_BUILD_TESTS=ON -DZARVEX_BUILD_BENCH=ON
 
 if [[ "${1:-}" == rest || "${1:-}" == screens ]]; then
     exec scripts/bench-desktop.sh "$1"
+fi
+if [[ "${1:-}" == sound ]]; then
+    exec build/bin/sound_probe 24
 fi
 
 build/bin/frame_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true

@@ -22,8 +22,10 @@ if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
     packages+=(libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev xvfb openbox weston xwayland x11-utils
                dpkg-dev file desktop-file-utils lintian appstream man-db ccache)
     # GNOME's compositor (mutter) and the session bus it needs (dbus-daemon) come without their
-    # recommends, some 150 packages of a desktop that the nested compositor does not use.
-    lean_packages=(mutter dbus-daemon)
+    # recommends, some 150 packages of a desktop that the nested compositor does not use; so do
+    # the sound servers that the sound cases start: PipeWire with WirePlumber and its PulseAudio
+    # server, and PulseAudio, with its tools (pactl, parec, pacat: pulseaudio-utils).
+    lean_packages=(mutter dbus-daemon pipewire wireplumber pipewire-pulse pulseaudio pulseaudio-utils)
     # labwc, Raspberry Pi OS's compositor, where the distribution has it: Debian 13 does, Debian
     # 12 not, and its cases skip without it; and wlr-randr, which sets the scale of its output.
     optional_packages=(labwc wlr-randr)

@@ -105,21 +105,28 @@ void Game::Tick() {
 void Game::Render() {
     if (!presenter) presenter = NewPresenter(Window, {fieldWidth, fieldHeight});
     presenter->BeginFrame();
-    std::vector<SoundCue> heard;
     {
         const std::lock_guard lock(WorldLock);
         RecordEntities(*World, drawn);
-        heard = Sounds.TakeAll();
     }
-    sound.Play(heard);
-    sound.Settle();
+    HearTheWorld();
     // A frame that shows what the screen holds already is not drawn at all, and one that
     // changes a little is drawn only where it changes.
     const Canvas canvas = presenter->CanvasFor(drawn);
+    sound.Settle(canvas.surface == nullptr);
     if (canvas.surface == nullptr) return;
     DrawChanges(canvas.surface, drawn, canvas.field, canvas.redraw);
     presenter->Present(drawn);
     ++FramesShown;
+}
+
+void Game::HearTheWorld() {
+    std::vector<SoundCue> heard;
+    {
+        const std::lock_guard lock(WorldLock);
+        heard = Sounds.TakeAll();
+    }
+    sound.Play(heard);
 }
 
 void Game::HandleEvent(const SDL_Event& event) {
@@ -160,8 +167,12 @@ void Game::HandleKeyEvent(const SDL_KeyboardEvent& key) {
     // Press and release are told apart by the key state alone. SDL repeats key-down events while
     // a key is held; only the first one after a release counts as a press.
     if (playerWindow.HandleKey(key)) return;
-    // M mutes for the player, whatever the game makes of the key.
-    if (key.state == SDL_PRESSED && key.repeat == 0 && key.keysym.sym == SDLK_m) sound.SetMuted(!sound.Muted());
+    // M mutes for the player, whatever the game makes of the key; what the world asked to hear
+    // before it is heard as the mute was then.
+    if (key.state == SDL_PRESSED && key.repeat == 0 && key.keysym.sym == SDLK_m) {
+        HearTheWorld();
+        sound.SetMuted(!sound.Muted());
+    }
     const int64_t code = KeyCodeOf(key.keysym);
     SetHeld({kKeyboardDevice, static_cast<int32_t>(code)}, code, key.state == SDL_PRESSED);
 }

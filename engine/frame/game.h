@@ -94,6 +94,8 @@ private:
     // unless the window has had the focus back by then (a focus gained clears it).
     void SettleFocusLoss();
     void HandleKeyEvent(const SDL_KeyboardEvent& key);
+    // Plays what the world has asked to hear since the last time, taken under the world lock.
+    void HearTheWorld();
     void HandleControllerButton(const SDL_ControllerButtonEvent& button);
     void HandleControllerAxis(const SDL_ControllerAxisEvent& axis);
     void HandleControllerRemoved(int32_t instanceId);

@@ -6,9 +6,11 @@
 
 namespace {
 
-// About 11 ms of samples a callback: an effect starts within a frame or two of its cue, and the
-// audio thread wakes no more often than it must.
-constexpr uint16_t kCallbackSamples = 512;
+// About 5 ms of samples a callback: an effect starts within a frame or two of its cue.
+constexpr uint16_t kCallbackSamples = 256;
+
+// Two seconds of passes: a game paused or over has come to rest, one in play has not.
+constexpr int64_t kStillPassesBeforeClosing = 125;
 
 void SayNoSound(const std::string& why) { ReportToStandardError("no sound: " + why); }
 
@@ -25,6 +27,13 @@ void SoundOutput::Open(const std::vector<SoundEffect>& effects, const std::strin
     }
     bank = MakeSoundBank(effects);
     mixer = std::make_unique<Mixer>(bank);
+    if (!OpenDevice()) {
+        mixer.reset();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+bool SoundOutput::OpenDevice() {
     SDL_AudioSpec wanted{};
     wanted.freq = static_cast<int>(kSampleRate);
     wanted.format = AUDIO_S16SYS;
@@ -34,15 +43,18 @@ void SoundOutput::Open(const std::vector<SoundEffect>& effects, const std::strin
     wanted.userdata = this;
     // Whatever the device takes, SDL converts to; the callback always writes these samples.
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (device == 0) {
-        SayNoSound(SdlFailureReport("cannot open a sound device", SDL_GetError()));
-        mixer.reset();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    paused = true;
+    if (device == 0) SayNoSound(SdlFailureReport("cannot open a sound device", SDL_GetError()));
+    return device != 0;
 }
 
 void SoundOutput::Play(const std::vector<SoundCue>& cues) {
-    if (device == 0 || muted || cues.empty()) return;
+    if (muted || cues.empty()) return;
+    if (device == 0 && closedAtRest) {
+        closedAtRest = false;
+        OpenDevice();
+    }
+    if (device == 0) return;
     for (const SoundCue& cue : cues) {
         if (ring.Put(cue)) ++sent;
     }
@@ -52,10 +64,18 @@ void SoundOutput::Play(const std::vector<SoundCue>& cues) {
     }
 }
 
-void SoundOutput::Settle() {
-    if (device == 0 || paused || silentAfter.load() != sent) return;
-    SDL_PauseAudioDevice(device, 1);
-    paused = true;
+void SoundOutput::Settle(bool screenStill) {
+    if (device == 0) return;
+    if (!paused && silentAfter.load() == sent) {
+        SDL_PauseAudioDevice(device, 1);
+        paused = true;
+    }
+    stillPasses = screenStill && paused ? stillPasses + 1 : 0;
+    if (stillPasses < kStillPassesBeforeClosing) return;
+    SDL_CloseAudioDevice(device);
+    device = 0;
+    closedAtRest = true;
+    stillPasses = 0;
 }
 
 void SoundOutput::DeviceRemoved(uint32_t id) {
@@ -63,6 +83,7 @@ void SoundOutput::DeviceRemoved(uint32_t id) {
     SayNoSound("the sound device went away");
     SDL_CloseAudioDevice(device);
     device = 0;
+    closedAtRest = false;
 }
 
 void SoundOutput::SetMuted(bool mute) {

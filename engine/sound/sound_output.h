@@ -26,9 +26,10 @@ public:
     void Open(const std::vector<SoundEffect>& effects, const std::string& name);
     // Hands `cues` to the mixer and wakes the device; nothing while muted or without a device.
     void Play(const std::vector<SoundCue>& cues);
-    // Pauses the device once everything handed on has been heard, so that silence costs nothing.
-    // Each pass.
-    void Settle();
+    // Pauses the device once everything handed on has been heard; and closes it once the screen
+    // has also been `screenStill` for a while, since SDL 2 keeps a paused device's thread
+    // writing silence to the sound server. The next cue opens it again. Each pass.
+    void Settle(bool screenStill);
     // The device `id` went away, with its sound server: it is closed, and the game plays on
     // silently.
     void DeviceRemoved(uint32_t id);
@@ -39,6 +40,9 @@ public:
     void Close();
 
 private:
+    // Opens the default device for the mixer, paused. Gives false, having said why, where none
+    // opens.
+    bool OpenDevice();
     // SDL's audio callback: starts what the ring holds and writes the mix. Audio thread.
     static void Fill(void* output, uint8_t* stream, int bytes);
     void Fill(int16_t* samples, size_t count);
@@ -56,4 +60,6 @@ private:
     uint32_t device = 0;  // none
     bool paused = true;
     bool muted = false;
+    bool closedAtRest = false;  // and opens again for the next cue
+    int64_t stillPasses = 0;    // in a row with the screen still and nothing to hear
 };

@@ -205,6 +205,7 @@ public:
     void Signal(int signal) const;
     // Closes the reading end of the game's standard output, as a reader that went away does.
     void AbandonOutput();
+    pid_t Pid() const { return pid; }
     // Resident set size in KiB, from /proc.
     long ResidentKiB() const;
     // What the process has mapped, as /proc/PID/maps lists it.

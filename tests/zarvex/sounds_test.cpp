@@ -47,7 +47,8 @@ TEST_F(SoundsTest, EachEffectIsShortUnclippedComfortablyLoudAndCentred) {
 }
 
 TEST_F(SoundsTest, TheScoresPitchClimbsWithTheScoreUpToAnOctave) {
-    const SoundEffect& score = ZarvexSoundEffects()[kSoundScore];
+    const std::vector<SoundEffect> effects = ZarvexSoundEffects();
+    const SoundEffect& score = effects[kSoundScore];
     double before = 0;
     for (int64_t step = 0; step < kScorePitchSteps; ++step) {
         const double pitch = CrossingsPerSecond(Synthesise(score, step, kSampleRate));
