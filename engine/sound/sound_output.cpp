@@ -17,10 +17,10 @@ void SayNoSound(const std::string& why) { ReportToStandardError("no sound: " + w
 }  // namespace
 
 void SoundOutput::Open(const std::vector<SoundEffect>& effects, const std::string& name) {
-    // Read by the sound servers' backends when the device opens; the user's environment keeps the
-    // last word. SDL before 2.0.22 has no macro for the role's hint.
-    SDL_SetHint("SDL_AUDIO_DEVICE_APP_NAME", name.c_str());
-    SDL_SetHint("SDL_AUDIO_DEVICE_STREAM_ROLE", "game");
+    // Read by the sound servers' drivers when the device opens; the user's environment keeps the
+    // last word.
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, name.c_str());
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         SayNoSound(SdlFailureReport("SDL's audio did not start", SDL_GetError()));
         return;

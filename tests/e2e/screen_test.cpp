@@ -140,7 +140,7 @@ TEST_F(FullscreenTest, F11AndAltReturnToggleItBothWaysAndTheWindowAsItWasComesBa
     std::ifstream saved(state.Path() + "/zarvex/window");
     std::stringstream text;
     text << saved.rdbuf();
-    EXPECT_EQ(text.str(), "width 1280\nheight 720\nfullscreen 1\n");
+    EXPECT_EQ(text.str(), "width 1280\nheight 720\nfullscreen 1\nmuted 0\n");
 
     Launch({{"XDG_STATE_HOME", state.Path()}});
     ExpectTheFieldAtTheStart(WaitForSize(1920, 1080, "the next start"), 1920, "the next start");
