@@ -105,11 +105,13 @@ void Game::Tick() {
 void Game::Render() {
     if (!presenter) presenter = NewPresenter(Window, {fieldWidth, fieldHeight});
     presenter->BeginFrame();
+    std::vector<SoundCue> heard;
     {
         const std::lock_guard lock(WorldLock);
         RecordEntities(*World, drawn);
+        heard = Sounds.TakeAll();
     }
-    HearTheWorld();
+    sound.Play(heard);
     // A frame that shows what the screen holds already is not drawn at all, and one that
     // changes a little is drawn only where it changes.
     const Canvas canvas = presenter->CanvasFor(drawn);
