@@ -104,27 +104,12 @@ private:
     std::vector<Arrival> arrivals;
 };
 
-// Steers the player onto the disc until the game has printed `scores` scores, or dies.
+// Steers the player onto the disc until the game has printed `scores` scores, for 20 s at most.
 void SteerToTheDisc(XClient& x, unsigned long window, GameProcess& game, size_t scores) {
-    const auto printed = [&] {
-        const std::string output = game.Output();
-        size_t count = 0;
-        for (size_t at = output.find("Score: "); at != std::string::npos; at = output.find("Score: ", at + 1)) ++count;
-        return count;
-    };
     std::string held;
-    for (const Deadline deadline = Deadline::In(20s); !deadline.Passed() && printed() < scores; SleepFor(10ms)) {
-        const Image shown = x.Capture(window);
-        const Bounds player = BoundsOf(shown, kBlue);
-        const Bounds disc = BoundsOf(shown, kGreen);
-        if (player.Empty() || disc.Empty()) continue;
-        const int across = (disc.left + disc.right) - (player.left + player.right);
-        const int down = (disc.top + disc.bottom) - (player.top + player.bottom);
-        const std::string key = std::abs(across) > std::abs(down) ? (across > 0 ? "d" : "a") : (down > 0 ? "s" : "w");
-        if (key == held) continue;
-        if (!held.empty()) x.Release(held);
-        x.Press(key);
-        held = key;
+    for (const Deadline deadline = Deadline::In(20s); !deadline.Passed() && CountIn(game.Output(), "Score: ") < scores;
+         SleepFor(10ms)) {
+        SteerTowardTheDisc(x, x.Capture(window), held);
     }
     if (!held.empty()) x.Release(held);
 }
@@ -183,11 +168,8 @@ int main(int argc, char** argv) {
         x.Tap("Return");
         SteerToTheDisc(x, window, game, ++scored);
         // Left alone, the chaser ends the run; a run it ended first scored nothing.
-        for (const Deadline dead = Deadline::In(30s); !dead.Passed(); SleepFor(20ms)) {
-            const std::string output = game.Output();
-            size_t deaths = 0;
-            for (size_t at = output.find("### Died."); at != std::string::npos; at = output.find("### Died.", at + 1)) ++deaths;
-            if (deaths > size_t(run)) break;
+        for (const Deadline dead = Deadline::In(30s); !dead.Passed() && CountIn(game.Output(), "### Died.") <= size_t(run);
+             SleepFor(20ms)) {
         }
         SleepFor(1200ms);  // the death's effect, and the quiet after it
     }

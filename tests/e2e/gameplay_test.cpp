@@ -53,13 +53,10 @@ TEST_F(GameplayTest, LeftAloneThePlayerIsCaughtAndReturnStartsAFreshRun) {
     // The final score is the number of points scored before the death.
     const std::string output = game->Output();
     const std::string beforeDeath = output.substr(0, output.find("\n### Died."));
-    long scores = 0;
-    for (size_t at = beforeDeath.find("Score: "); at != std::string::npos; at = beforeDeath.find("Score: ", at + 1)) {
-        ++scores;
-    }
+    const size_t scores = CountIn(beforeDeath, "Score: ");
     std::smatch finalScore;
     ASSERT_TRUE(std::regex_search(output, finalScore, std::regex("### Died. Final score: (\\d+)\n")));
-    EXPECT_EQ(std::stol(finalScore[1]), scores);
+    EXPECT_EQ(std::stoul(finalScore[1]), scores);
 
     // Everything stands still after the death.
     const Bounds dead = PlayerIn(x.Capture(window));

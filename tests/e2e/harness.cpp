@@ -207,6 +207,18 @@ void XServer::Kill() {
     pid = -1;
 }
 
+SessionBus::SessionBus(const std::string& folder, Deadline deadline)
+    : address("unix:path=" + folder + "/bus"),
+      daemon({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address}, Environment{}) {
+    WaitForSocket(folder + "/bus", daemon, deadline, "the session bus");
+}
+
+size_t CountIn(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+    return count;
+}
+
 TemporaryFolder::TemporaryFolder() {
     // mkdtemp makes the folder with mode 0700, as a Wayland runtime folder must have.
     std::string pattern = (std::filesystem::temp_directory_path() / "zarvex-test-XXXXXX").string();
@@ -471,17 +483,13 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland,
                                    {"XDG_CONFIG_HOME", QuietDesktop(runtime)},  // and no weston.ini of the user's
                                    {"WAYLAND_DISPLAY", std::nullopt}});
     } else {
-        const std::string bus = runtime.Path() + "/bus";
-        sessionBus.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                                    "--address=unix:path=" + bus},
-                           Environment{});
-        WaitForSocket(bus, *sessionBus, deadline, "the session bus");
+        sessionBus.emplace(runtime.Path(), deadline);
         Environment environment{{"DISPLAY", display},
                                 {"XDG_RUNTIME_DIR", runtime.Path()},
                                 // Its settings and caches go to the private folder, not the user's.
                                 {"HOME", runtime.Path()},
                                 {"XDG_CONFIG_HOME", runtime.Path()},
-                                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus},
+                                {"DBUS_SESSION_BUS_ADDRESS", sessionBus->Address()},
                                 {"WAYLAND_DISPLAY", std::nullopt}};
         std::vector<std::string> command{"mutter", "--wayland", "--wayland-display", socket};
         if (MutterNests()) {
@@ -768,6 +776,20 @@ bool HasSanitizerReport(const std::string& errors) {
         if (errors.find(marker) != std::string::npos) return true;
     }
     return false;
+}
+
+void SteerTowardTheDisc(XClient& x, const Image& shown, std::string& held) {
+    const Bounds player = BoundsOf(shown, kBlue);
+    const Bounds disc = BoundsOf(shown, kGreen);
+    if (player.Empty() || disc.Empty()) return;
+    // Twice the distance between the centres, on each axis.
+    const int across = (disc.left + disc.right) - (player.left + player.right);
+    const int down = (disc.top + disc.bottom) - (player.top + player.bottom);
+    const std::string key = std::abs(across) > std::abs(down) ? (across > 0 ? "d" : "a") : (down > 0 ? "s" : "w");
+    if (key == held) return;
+    if (!held.empty()) x.Release(held);
+    x.Press(key);
+    held = key;
 }
 
 Bounds BoundsOf(const Image& image, Rgb color) {

@@ -96,6 +96,21 @@ private:
     std::string path;
 };
 
+// A D-Bus session bus of its own, listening in `folder`, stopped when this goes.
+class SessionBus {
+public:
+    SessionBus(const std::string& folder, Deadline deadline);
+    // What DBUS_SESSION_BUS_ADDRESS names it by.
+    const std::string& Address() const { return address; }
+
+private:
+    std::string address;
+    HelperProcess daemon;
+};
+
+// How many times `what` stands in `text`.
+size_t CountIn(const std::string& text, const std::string& what);
+
 class XClient;
 
 // The Openbox window manager in the given X server, with its stock configuration (Alt+F4
@@ -156,7 +171,7 @@ private:
     TemporaryFolder runtime;
     std::string socket;
     std::string xwaylandDisplay;  // ":N", or empty without XWayland
-    std::optional<HelperProcess> sessionBus;
+    std::optional<SessionBus> sessionBus;
     std::optional<HelperProcess> mediaServer;     // PipeWire, for mutter's development kit
     std::optional<HelperProcess> sessionManager;  // WirePlumber, beside it
     std::optional<HelperProcess> server;
@@ -381,3 +396,8 @@ inline constexpr Rgb kBlue{0, 136, 255};
 inline constexpr Rgb kOrange{255, 145, 0};
 inline constexpr Rgb kGreen{0, 247, 124};
 inline constexpr Rgb kRed{255, 0, 0};
+
+// Holds the one key of W, A, S and D that takes the player towards the disc in `shown`, along
+// the axis where it is further away, and lets go of `held`, the key held before, which becomes
+// the one held now. Where either is not drawn, nothing changes.
+void SteerTowardTheDisc(XClient& x, const Image& shown, std::string& held);

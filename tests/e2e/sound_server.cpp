@@ -48,12 +48,8 @@ SoundServer::SoundServer(Kind serverKind) : kind(serverKind) {
                             environment);
         WaitForSocket(pulseSocket, *pulseServer, deadline, "pulseaudio");
     } else {
-        const std::string bus = runtime.Path() + "/bus";
-        sessionBus.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                                    "--address=unix:path=" + bus},
-                           Environment{});
-        WaitForSocket(bus, *sessionBus, deadline, "the session bus");
-        environment.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus);
+        sessionBus.emplace(runtime.Path(), deadline);
+        environment.emplace("DBUS_SESSION_BUS_ADDRESS", sessionBus->Address());
         pipewire.emplace(std::vector<std::string>{"pipewire"}, environment);
         WaitForSocket(runtime.Path() + "/pipewire-0", *pipewire, deadline, "pipewire");
         sessionManager.emplace(std::vector<std::string>{"wireplumber"}, environment);

@@ -45,7 +45,7 @@ private:
 
     Kind kind;
     TemporaryFolder runtime;
-    std::optional<HelperProcess> sessionBus;
+    std::optional<SessionBus> sessionBus;
     std::optional<HelperProcess> pipewire;
     std::optional<HelperProcess> sessionManager;
     std::optional<HelperProcess> pulseServer;

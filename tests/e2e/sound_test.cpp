@@ -123,29 +123,13 @@ protected:
                 x.Tap("Return");
                 ++restarts;
             }
-            const Image shown = x.Capture(window);
-            const Bounds player = BoundsOf(shown, kBlue);
-            const Bounds disc = BoundsOf(shown, kGreen);
-            if (player.Empty() || disc.Empty()) continue;
-            const int across = (disc.left + disc.right) - (player.left + player.right);
-            const int down = (disc.top + disc.bottom) - (player.top + player.bottom);
-            const std::string key = std::abs(across) > std::abs(down) ? (across > 0 ? "d" : "a") : (down > 0 ? "s" : "w");
-            if (key == held) continue;
-            if (!held.empty()) x.Release(held);
-            x.Press(key);
-            held = key;
+            SteerTowardTheDisc(x, x.Capture(window), held);
         }
         if (!held.empty()) x.Release(held);
         return game->Output().find("Score: ") != std::string::npos;
     }
 
-    static size_t DeathsIn(const std::string& output) {
-        size_t deaths = 0;
-        for (size_t at = output.find("### Died."); at != std::string::npos; at = output.find("### Died.", at + 1)) {
-            ++deaths;
-        }
-        return deaths;
-    }
+    static size_t DeathsIn(const std::string& output) { return CountIn(output, "### Died."); }
 
     std::optional<SoundServer> sound;
     std::optional<SoundServer::Recording> recording;

@@ -217,10 +217,7 @@ TEST_F(GameWindowTest, DISABLED_ScreenshotOfARunWithAnEnemy) {
     size_t deaths = 0;
     while (!complete(shot) && !deadline.Passed()) {
         // A run that ended before its first point starts again.
-        const std::string output = game->Output();
-        size_t seen = 0;
-        for (size_t at = output.find("### Died."); at != std::string::npos; at = output.find("### Died.", at + 1))
-            ++seen;
+        const size_t seen = CountIn(game->Output(), "### Died.");
         if (seen > deaths) {
             deaths = seen;
             x.Tap("Return");
