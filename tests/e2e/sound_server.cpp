@@ -60,8 +60,11 @@ SoundServer::SoundServer(Kind serverKind) : kind(serverKind) {
     }
     if (kind == Kind::PulseAudio) {
         // PulseAudio's null sink hands its monitor nothing while no stream plays on it: a silent
-        // one plays all along.
+        // one plays all along. With pacat's default latency of seconds the sink would render that
+        // far ahead, and a new stream would be mixed in by rewinding what the monitor has already
+        // had: the start of an effect would be missing from the recording.
         keeper.emplace(std::vector<std::string>{"pacat", "--raw", "--format=s16le", "--channels=1", "--rate=48000",
+                                                "--latency-msec=10",
                                                 std::string("--device=") + kSink,
                                                 std::string("--client-name=") + kKeeper, "/dev/zero"},
                        ClientEnvironment());

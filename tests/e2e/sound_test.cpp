@@ -86,23 +86,39 @@ protected:
         Launch(changes, arguments);
     }
 
-    // The recording's bursts once the last of them has ended a while ago.
-    std::vector<Burst> SettledBursts(std::vector<int16_t>& samples) {
-        for (const Deadline deadline = Deadline::In(5s);;) {
-            SleepFor(300ms);
+    // Taps `key` in the game's window, noting how far the recording had got.
+    void Tap(const std::string& key) {
+        x.Tap(key);
+        tappedAt = recording->Samples().size();
+    }
+
+    // The recording's bursts once it holds at least `count`, covers 300 ms after the last key
+    // tapped, and the last burst has ended 250 ms ago; or at the deadline, whatever it holds.
+    // Under ThreadSanitizer, whatever it holds now.
+    std::vector<Burst> HeardSettled(std::vector<int16_t>& samples, size_t count) {
+        for (const Deadline deadline = Deadline::In(5s);; SleepFor(20ms)) {
             samples = recording->Samples();
             const std::vector<Burst> bursts = BurstsOf(samples);
-            const bool settled = bursts.empty() || bursts.back().start + bursts.back().length + kRecordingRate / 4 < samples.size();
-            if (settled || deadline.Passed()) return bursts;
+            const size_t quietFrom = bursts.empty() ? 0 : bursts.back().start + bursts.back().length;
+            const bool settled = bursts.size() >= count && samples.size() >= tappedAt + kRecordingRate * 3 / 10 &&
+                                 samples.size() >= quietFrom + kRecordingRate / 4;
+            if (settled || !kInTime || deadline.Passed()) return bursts;
         }
+    }
+    void WaitUntilHeard(size_t count) {
+        std::vector<int16_t> samples;
+        HeardSettled(samples, count);
     }
 
     void ExpectHeard(const std::vector<Heard>& expected, const std::vector<int>& scoreSteps = {}) {
         if (!kInTime) return;
         std::vector<int16_t> samples;
-        const std::vector<Burst> bursts = SettledBursts(samples);
+        const std::vector<Burst> bursts = HeardSettled(samples, expected.size());
         int peak = 0;
         for (const int16_t sample : samples) peak = std::max(peak, std::abs(int{sample}));
+        std::ostringstream heard;
+        for (const Burst& burst : bursts) heard << " " << burst.start * 1000 / kRecordingRate << "+" << burst.Millis() << " ms";
+        SCOPED_TRACE("bursts:" + heard.str() + "; output: " + game->Output());
         ASSERT_EQ(bursts.size(), expected.size())
             << samples.size() * 1000 / kRecordingRate << " ms recorded, peak " << peak << "; stderr: " << game->Errors();
         size_t scores = 0;
@@ -112,27 +128,34 @@ protected:
         }
     }
 
-    // Steers the player onto the disc by what the window shows, until the game prints a score;
-    // a run that the chaser ends first is restarted.
-    bool ScoreAPoint() {
+    // Steers the player onto the disc by what the window shows, until the game prints a score. A
+    // run that the chaser ends first is restarted once its death has been heard, and `expected`
+    // gains the death and the start.
+    bool ScoreAPoint(std::vector<Heard>& expected) {
         std::string held;
-        size_t restarts = 0;
+        const size_t scoresBefore = ScoresIn(game->Output());
+        size_t deaths = DeathsIn(game->Output());
         for (const Deadline deadline = Deadline::In(30s); !deadline.Passed(); SleepFor(10ms)) {
-            if (game->Output().find("Score: ") != std::string::npos) break;
-            if (DeathsIn(game->Output()) > restarts) {
-                x.Tap("Return");
-                ++restarts;
+            if (ScoresIn(game->Output()) > scoresBefore) break;
+            if (DeathsIn(game->Output()) > deaths) {
+                ++deaths;
+                expected.push_back(Heard::Death);
+                WaitUntilHeard(expected.size());
+                Tap("Return");
+                expected.push_back(Heard::Start);
             }
             SteerTowardTheDisc(x, x.Capture(window), held);
         }
         if (!held.empty()) x.Release(held);
-        return game->Output().find("Score: ") != std::string::npos;
+        return ScoresIn(game->Output()) > scoresBefore;
     }
 
     static size_t DeathsIn(const std::string& output) { return CountIn(output, "### Died."); }
+    static size_t ScoresIn(const std::string& output) { return CountIn(output, "Score: "); }
 
     std::optional<SoundServer> sound;
     std::optional<SoundServer::Recording> recording;
+    size_t tappedAt = 0;  // samples
 };
 
 TEST_P(SoundTest, AStartAScoreAndADeathAreHeardInTheirOrderFromAStreamNamedZarvex) {
@@ -145,21 +168,31 @@ TEST_P(SoundTest, AStartAScoreAndADeathAreHeardInTheirOrderFromAStreamNamedZarve
     }
     EXPECT_EQ(streams, std::vector<std::string>{"Zarvex"});
     EXPECT_TRUE(game->Errors().empty()) << game->Errors();
-    const bool scored = ScoreAPoint();
-    if (!kInTime && !scored) {
-        CloseAndExpectQuit();
-        return;
-    }
-    ASSERT_TRUE(scored) << game->Output();
-    // Left alone, the chaser ends the run.
-    const size_t caughtBefore = DeathsIn(game->Output());
-    for (const Deadline deadline = Deadline::In(20s); DeathsIn(game->Output()) == caughtBefore; SleepFor(20ms)) {
-        ASSERT_FALSE(deadline.Passed()) << game->Output();
-    }
-    // Each run the chaser ended before the score brings its death and a restart.
+
     std::vector<Heard> expected{Heard::Start};
-    for (size_t run = 0; run < caughtBefore; ++run) expected.insert(expected.end(), {Heard::Death, Heard::Start});
-    expected.insert(expected.end(), {Heard::Score, Heard::Death});
+    for (int attempt = 1;; ++attempt) {
+        const bool scored = ScoreAPoint(expected);
+        if (!kInTime && !scored) {
+            CloseAndExpectQuit();
+            return;
+        }
+        ASSERT_TRUE(scored) << game->Output();
+        const Clock::time_point scoredAt = Clock::now();
+        expected.push_back(Heard::Score);
+        // Left alone, the chaser ends the run.
+        const size_t deaths = DeathsIn(game->Output());
+        for (const Deadline deadline = Deadline::In(20s); DeathsIn(game->Output()) == deaths; SleepFor(10ms)) {
+            ASSERT_FALSE(deadline.Passed()) << game->Output();
+        }
+        expected.push_back(Heard::Death);
+        // A death so soon after the score that their effects run together is played again, on a
+        // recording of its own.
+        if (Clock::now() - scoredAt > 500ms || attempt == 5) break;
+        WaitUntilHeard(0);
+        recording.emplace(*sound);
+        Tap("Return");
+        expected = {Heard::Start};
+    }
     ExpectHeard(expected, {0});
     CloseAndExpectQuit();
 }
@@ -167,54 +200,49 @@ TEST_P(SoundTest, AStartAScoreAndADeathAreHeardInTheirOrderFromAStreamNamedZarve
 TEST_P(SoundTest, MMutesAndUnmutesAndTheMuteIsKeptForTheNextStart) {
     // A state folder that outlives the first game, for the second.
     const TemporaryFolder state;
+    // Keys in one stretch are handled in their order, and M hushes what sounds: an effect that
+    // is to be heard has ended before the next M.
     LaunchWithSound({}, {{"XDG_STATE_HOME", state.Path()}});
-    x.Tap("Return");                // heard
-    SleepFor(500ms);
-    x.Tap("m");
-    x.Tap("Escape");                // muted
-    SleepFor(300ms);
-    x.Tap("m");
-    x.Tap("Escape");                // heard
-    SleepFor(300ms);
-    x.Tap("m");
-    x.Tap("Escape");                // muted, and kept so
+    Tap("Return");  // heard
+    WaitUntilHeard(1);
+    Tap("m");
+    Tap("Escape");  // muted
+    Tap("m");
+    Tap("Escape");  // heard
+    WaitUntilHeard(2);
+    Tap("m");
+    Tap("Escape");  // muted, and kept so
     ExpectHeard({Heard::Start, Heard::Unpause});
     CloseAndExpectQuit();
 
     LaunchWithSound({}, {{"XDG_STATE_HOME", state.Path()}});
-    x.Tap("Return");                // muted
-    SleepFor(300ms);
-    x.Tap("m");
-    x.Tap("Escape");                // heard
+    Tap("Return");  // muted
+    Tap("m");
+    Tap("Escape");  // heard
     ExpectHeard({Heard::Pause});
     CloseAndExpectQuit();
 }
 
 TEST_P(SoundTest, StartedWithMuteItIsSilentUntilM) {
     LaunchWithSound({"--mute"});
-    x.Tap("Return");
-    SleepFor(500ms);
-    x.Tap("Escape");
-    SleepFor(300ms);
-    x.Tap("m");
-    x.Tap("Escape");
+    Tap("Return");
+    Tap("Escape");
+    Tap("m");
+    Tap("Escape");
     ExpectHeard({Heard::Unpause});
     CloseAndExpectQuit();
 }
 
 TEST_P(SoundTest, TheSoundServerKilledDuringPlayLeavesTheGamePlayingOnSilently) {
     LaunchWithSound();
-    x.Tap("Return");
-    SleepFor(300ms);
+    Tap("Return");
+    WaitUntilHeard(1);  // the device is open and has played
     sound->Kill();
-    // It plays on: a pause holds the player, and the game still draws it moving down after Return.
-    x.Tap("Escape");
-    SleepFor(300ms);
-    const Bounds paused = BoundsOf(x.Capture(window), kBlue);
-    const std::string away = paused.top < 300 ? "s" : "w";  // towards the room there is
+    // It plays on: it still steers the player, and draws it moving.
+    const Bounds before = BoundsOf(x.Capture(window), kBlue);
+    const std::string away = before.top < 300 ? "s" : "w";  // towards the room there is
     x.Press(away);
-    x.Tap("Return");
-    const auto movedAway = [&](const Image& shown) { return std::abs(BoundsOf(shown, kBlue).top - paused.top) > 30; };
+    const auto movedAway = [&](const Image& shown) { return std::abs(BoundsOf(shown, kBlue).top - before.top) > 30; };
     const Image moved = x.CaptureUntil(window, movedAway, Deadline::In(5s));
     x.Release(away);
     EXPECT_TRUE(movedAway(moved)) << "stderr: " << game->Errors();
