@@ -201,18 +201,22 @@ TEST_P(SoundTest, MMutesAndUnmutesAndTheMuteIsKeptForTheNextStart) {
     // A state folder that outlives the first game, for the second.
     const TemporaryFolder state;
     // Keys in one stretch are handled in their order, and M hushes what sounds: an effect that
-    // is to be heard has ended before the next M.
+    // is to be heard has ended before the next M. Muted, a second effect comes once the first
+    // has been handled, so that each is dropped on its own.
     LaunchWithSound({}, {{"XDG_STATE_HOME", state.Path()}});
     Tap("Return");  // heard
     WaitUntilHeard(1);
     Tap("m");
     Tap("Escape");  // muted
+    WaitUntilHeard(1);
+    Tap("Escape");  // muted
+    WaitUntilHeard(1);
     Tap("m");
     Tap("Escape");  // heard
     WaitUntilHeard(2);
     Tap("m");
     Tap("Escape");  // muted, and kept so
-    ExpectHeard({Heard::Start, Heard::Unpause});
+    ExpectHeard({Heard::Start, Heard::Pause});
     CloseAndExpectQuit();
 
     LaunchWithSound({}, {{"XDG_STATE_HOME", state.Path()}});
@@ -226,7 +230,9 @@ TEST_P(SoundTest, MMutesAndUnmutesAndTheMuteIsKeptForTheNextStart) {
 TEST_P(SoundTest, StartedWithMuteItIsSilentUntilM) {
     LaunchWithSound({"--mute"});
     Tap("Return");
+    WaitUntilHeard(0);
     Tap("Escape");
+    WaitUntilHeard(0);
     Tap("m");
     Tap("Escape");
     ExpectHeard({Heard::Unpause});
