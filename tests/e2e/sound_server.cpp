@@ -40,11 +40,13 @@ SoundServer::SoundServer(Kind serverKind) : kind(serverKind) {
                             {"XDG_DATA_HOME", runtime.Path() + "/data"},
                             {"DISPLAY", std::nullopt}};
     if (kind == Kind::PulseAudio) {
-        // No start-up script, so none of the machine's devices, and no cookie to share.
+        // No start-up script, so none of the machine's devices, and no cookie to share. The sink
+        // mixes a stream that starts into what it rendered already by rewinding it, which its
+        // monitor does not follow: there the recording would lose or repeat part of an effect.
         pulseServer.emplace(std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                                                      "--disallow-exit", "-L",
                                                      "module-native-protocol-unix auth-anonymous=1", "-L",
-                                                     std::string("module-null-sink sink_name=") + kSink},
+                                                     std::string("module-null-sink norewinds=1 sink_name=") + kSink},
                             environment);
         WaitForSocket(pulseSocket, *pulseServer, deadline, "pulseaudio");
     } else {
@@ -60,9 +62,8 @@ SoundServer::SoundServer(Kind serverKind) : kind(serverKind) {
     }
     if (kind == Kind::PulseAudio) {
         // PulseAudio's null sink hands its monitor nothing while no stream plays on it: a silent
-        // one plays all along. With pacat's default latency of seconds the sink would render that
-        // far ahead, and a new stream would be mixed in by rewinding what the monitor has already
-        // had: the start of an effect would be missing from the recording.
+        // one plays all along, with a short latency: with pacat's default of seconds the sink would
+        // render that far ahead, and a new stream would be heard only that much later.
         keeper.emplace(std::vector<std::string>{"pacat", "--raw", "--format=s16le", "--channels=1", "--rate=48000",
                                                 "--latency-msec=10",
                                                 std::string("--device=") + kSink,
