@@ -17,7 +17,9 @@
 #endif
 
 // The frame with a real window of SDL's offscreen driver and a recording world, its console
-// quiet. The window surface is plain memory, as the game's is on X11.
+// quiet. The window surface is plain memory, as the game's is on X11. A fixture built on it may
+// choose another world and a sound driver before SetUp; otherwise sound goes to SDL's dummy
+// driver.
 class OffscreenGameTest : public ::testing::Test {
 protected:
     OffscreenGameTest(int64_t width, int64_t height) : fieldWidth(width), fieldHeight(height) {}
@@ -26,7 +28,7 @@ protected:
         // Through the environment, which SDL 2 and SDL 3 under sdl2-compat read alike; this
         // process has no other thread yet.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
         // Not a texture of Mesa's software OpenGL.
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         SetConsoleSink([](std::string_view) {});
@@ -39,7 +41,7 @@ protected:
         game.WindowWidth = fieldWidth;
         game.WindowHeight = fieldHeight;
         game.WindowTitle = "Offscreen test";
-        game.World = world;
+        if (!game.World) game.World = world;
         game.CreateWindow();
     }
     void TearDown() override {

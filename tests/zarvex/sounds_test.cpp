@@ -1,12 +1,20 @@
 #include "zarvex/sounds.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "engine/sound/synthesiser.h"
+#include "tests/engine/offscreen_game.h"
+#include "tests/key_events.h"
 #include "tests/zarvex/zarvex_test.h"
 #include "zarvex/key_codes.h"
 
@@ -114,6 +122,85 @@ TEST_F(SoundsTest, AScoreAndADeathInOneTickAreBothHeardInTheirOrderTheScoreAtIts
     game.World = heard.world;
     game.Tick();
     EXPECT_EQ(heard.Heard(), (std::vector<SoundCue>{{kSoundDeath}, {kSoundScore, 4}}));
+}
+
+// The real frame and rules in this process, with an offscreen window, playing on SDL's disk
+// driver, which writes the samples it is given to a file as they would be played.
+class DiskSoundTest : public OffscreenGameTest {
+protected:
+    DiskSoundTest() : OffscreenGameTest(1280, 720) {}
+
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", written.c_str(), 1);
+        game.SoundEffects = effects;
+        game.World = zarvex;
+        OffscreenGameTest::SetUp();
+    }
+    void TearDown() override {
+        OffscreenGameTest::TearDown();
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        std::filesystem::remove(written);
+    }
+
+    size_t SamplesWritten() const {
+        std::error_code missing;
+        const auto bytes = std::filesystem::file_size(written, missing);
+        return missing ? 0 : size_t(bytes) / sizeof(int16_t);
+    }
+    // Hands what the world asked for to the device, then waits until the file holds `millis`
+    // more of what the device played.
+    void RenderAndHear(int64_t millis) {
+        const size_t before = SamplesWritten();
+        game.Render();
+        const size_t wanted = before + size_t(millis * kSampleRate / 1000);
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             SamplesWritten() < wanted && std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::vector<int16_t> Written() const {
+        std::ifstream file(written, std::ios::binary);
+        std::vector<int16_t> samples(SamplesWritten());
+        file.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * sizeof(int16_t)));
+        return samples;
+    }
+    // Where `effect` starts in `samples` at or after `from`, sample for sample; or nothing.
+    std::optional<size_t> Find(const std::vector<int16_t>& samples, ZarvexSound effect, size_t from) const {
+        const std::vector<int16_t> wanted = Synthesise(effects[effect], 0, kSampleRate);
+        const auto at = std::search(samples.begin() + long(from), samples.end(), wanted.begin(), wanted.end());
+        if (at == samples.end()) return std::nullopt;
+        return size_t(at - samples.begin());
+    }
+
+    // The first point in the player's way, as in the game's simulation case; the score's draws,
+    // and the restart's.
+    const ScriptedRandom draws{{300, 0, 1, 1, 0, 600, 1000, 600, 800, 500}};
+    const std::vector<SoundEffect> effects = ZarvexSoundEffects();
+    std::shared_ptr<ZarvexWorld> zarvex = NewZarvexWorld(&game.Sounds);
+    const std::string written = (std::filesystem::temp_directory_path() /
+                                 ("zarvex-disk-" + std::to_string(getpid()) + ".raw")).string();
+};
+
+TEST_F(DiskSoundTest, TheStartAScoreAndADeathAreWrittenWholeAndInTheirOrder) {
+    game.HandleEvent(Press(SDLK_RETURN));
+    game.HandleEvent(Release(SDLK_RETURN));
+    RenderAndHear(400);
+    while (zarvex->Player->Points == 0) game.Tick();
+    RenderAndHear(200);
+    while (!zarvex->IsDied) game.Tick();
+    RenderAndHear(800);
+
+    const std::vector<int16_t> samples = Written();
+    const std::optional<size_t> start = Find(samples, kSoundStart, 0);
+    ASSERT_TRUE(start) << samples.size() << " samples written";
+    const std::optional<size_t> score = Find(samples, kSoundScore, *start);
+    ASSERT_TRUE(score);
+    EXPECT_GE(*score, *start + Synthesise(effects[kSoundStart], 0, kSampleRate).size());
+    const std::optional<size_t> death = Find(samples, kSoundDeath, *score);
+    ASSERT_TRUE(death);
+    EXPECT_GE(*death, *score + Synthesise(effects[kSoundScore], 0, kSampleRate).size());
 }
 
 }  // namespace
