@@ -176,25 +176,34 @@ int main(int argc, char** argv) {
     watching = false;
     watcher.join();
 
-    // Each score and death line is matched with the first burst to start after it.
+    // Each score and death line is matched with the first burst to start after it. A line that
+    // came while an earlier effect still sounded, as a death right after a score does, has its
+    // effect run together with that one, and no onset of its own to measure.
     const std::vector<int16_t> samples = recording.Samples();
     const std::vector<Burst> bursts = BurstsOf(samples);
     std::vector<double> scores;
     std::vector<double> deaths;
+    int runTogether = 0;
     for (const Line& line : lines) {
         const bool isScore = line.text.starts_with("Score: ");
         const bool isDeath = line.text.starts_with("### Died.");
         if (!isScore && !isDeath) continue;
         for (const Burst& burst : bursts) {
             const double onset = recording.MillisOf(burst.start);
+            const double end = recording.MillisOf(burst.start + burst.length - 1);
             // A burst starts within its first 5 ms window: onsets are that precise.
-            if (onset + 5 < line.millis) continue;
-            (isScore ? scores : deaths).push_back(onset - line.millis);
+            if (onset + 5 < line.millis && end < line.millis) continue;
+            if (onset + 5 < line.millis) {
+                ++runTogether;
+            } else {
+                (isScore ? scores : deaths).push_back(onset - line.millis);
+            }
             break;
         }
     }
     PrintDelays("score", scores);
     PrintDelays("death", deaths);
+    std::printf("%d effects ran together with the one before, unmeasured\n", runTogether);
     x.Close(window);
     game.WaitForExit(Deadline::In(10s));
     return 0;
