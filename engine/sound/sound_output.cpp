@@ -18,8 +18,9 @@ void SayNoSound(const std::string& why) { ReportToStandardError("no sound: " + w
 
 void SoundOutput::Open(const std::vector<SoundEffect>& effects, const std::string& name) {
     // Read by the sound servers' drivers when the device opens; the user's environment keeps the
-    // last word.
+    // last word. SDL 2 names the stream by the first, SDL 3 under sdl2-compat by the second.
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, name.c_str());
+    SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         SayNoSound(SdlFailureReport("SDL's audio did not start", SDL_GetError()));

@@ -178,7 +178,8 @@ std::vector<Burst> BurstsOf(const std::vector<int16_t>& samples, double gapMilli
             ++quietWindows;
         }
     }
-    // A click or two of windows is no effect.
-    std::erase_if(bursts, [](const Burst& burst) { return burst.length < 2 * kWindow; });
+    // A click is no effect, and the shortest effect lasts 100 ms: SDL 2.0.18 on PulseAudio now
+    // and then clicks for 10 ms as it starts to play.
+    std::erase_if(bursts, [](const Burst& burst) { return burst.length < 6 * kWindow; });
     return bursts;
 }

@@ -65,6 +65,6 @@ struct Burst {
     double Millis() const { return double(length) * 1000 / kRecordingRate; }
 };
 
-// The bursts of `samples`: louder than a faint level for at least a few milliseconds, apart from
-// the next by at least `gapMillis` of quiet.
+// The bursts of `samples`: louder than a faint level for at least 30 ms, apart from the next by
+// at least `gapMillis` of quiet.
 std::vector<Burst> BurstsOf(const std::vector<int16_t>& samples, double gapMillis = 40);

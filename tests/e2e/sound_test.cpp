@@ -86,28 +86,41 @@ protected:
         Launch(changes, arguments);
     }
 
-    // Taps `key` in the game's window, noting how far the recording had got.
-    void Tap(const std::string& key) {
-        x.Tap(key);
-        tappedAt = recording->Samples().size();
+    // Starts the run and waits until the player moves. SDL 2.0.18 reads which keys are down
+    // when it takes in the focus, and gives a key held then as pressed before the keys queued
+    // ahead of it; once the run goes on, the game takes each key in its order.
+    void StartTheRun() {
+        Tap("Return");
+        const auto moving = [](const Image& shown) { return BoundsOf(shown, kBlue).left > 0; };
+        ASSERT_TRUE(moving(x.CaptureUntil(window, moving, Deadline::In(5s)))) << "the run never started";
     }
 
-    // The recording's bursts once it holds at least `count`, covers 300 ms after the last key
-    // tapped, and the last burst has ended 250 ms ago; or at the deadline, whatever it holds.
-    // Under ThreadSanitizer, whatever it holds now.
+    // Notes how far the recording has got when something happens that may be heard: what it
+    // holds settles only after that.
+    void Mark() { markedAt = recording->Samples().size(); }
+    // Taps `key` in the game's window, and marks it.
+    void Tap(const std::string& key) {
+        x.Tap(key);
+        Mark();
+    }
+
+    // The recording's bursts once it holds at least `count`, covers 300 ms after the last mark,
+    // and the last burst has ended 250 ms ago; or at the deadline, whatever it holds. Under
+    // ThreadSanitizer, whatever it holds now.
     std::vector<Burst> HeardSettled(std::vector<int16_t>& samples, size_t count) {
         for (const Deadline deadline = Deadline::In(5s);; SleepFor(20ms)) {
             samples = recording->Samples();
             const std::vector<Burst> bursts = BurstsOf(samples);
             const size_t quietFrom = bursts.empty() ? 0 : bursts.back().start + bursts.back().length;
-            const bool settled = bursts.size() >= count && samples.size() >= tappedAt + kRecordingRate * 3 / 10 &&
+            const bool settled = bursts.size() >= count && samples.size() >= markedAt + kRecordingRate * 3 / 10 &&
                                  samples.size() >= quietFrom + kRecordingRate / 4;
             if (settled || !kInTime || deadline.Passed()) return bursts;
         }
     }
-    void WaitUntilHeard(size_t count) {
+    // How many bursts the recording holds once it has settled, with `count` or more of them.
+    size_t WaitUntilHeard(size_t count) {
         std::vector<int16_t> samples;
-        HeardSettled(samples, count);
+        return HeardSettled(samples, count).size();
     }
 
     void ExpectHeard(const std::vector<Heard>& expected, const std::vector<int>& scoreSteps = {}) {
@@ -118,9 +131,8 @@ protected:
         for (const int16_t sample : samples) peak = std::max(peak, std::abs(int{sample}));
         std::ostringstream heard;
         for (const Burst& burst : bursts) heard << " " << burst.start * 1000 / kRecordingRate << "+" << burst.Millis() << " ms";
-        SCOPED_TRACE("bursts:" + heard.str() + "; output: " + game->Output());
-        ASSERT_EQ(bursts.size(), expected.size())
-            << samples.size() * 1000 / kRecordingRate << " ms recorded, peak " << peak << "; stderr: " << game->Errors();
+        SCOPED_TRACE("bursts:" + heard.str() + "; output: " + game->Output() + "; stderr: " + game->Errors());
+        ASSERT_EQ(bursts.size(), expected.size()) << samples.size() * 1000 / kRecordingRate << " ms recorded, peak " << peak;
         size_t scores = 0;
         for (size_t i = 0; i < expected.size(); ++i) {
             const int step = expected[i] == Heard::Score && scores < scoreSteps.size() ? scoreSteps[scores++] : 0;
@@ -139,6 +151,7 @@ protected:
             if (ScoresIn(game->Output()) > scoresBefore) break;
             if (DeathsIn(game->Output()) > deaths) {
                 ++deaths;
+                Mark();
                 expected.push_back(Heard::Death);
                 WaitUntilHeard(expected.size());
                 Tap("Return");
@@ -155,12 +168,12 @@ protected:
 
     std::optional<SoundServer> sound;
     std::optional<SoundServer::Recording> recording;
-    size_t tappedAt = 0;  // samples
+    size_t markedAt = 0;  // samples
 };
 
 TEST_P(SoundTest, AStartAScoreAndADeathAreHeardInTheirOrderFromAStreamNamedZarvex) {
     LaunchWithSound();
-    x.Tap("Return");
+    StartTheRun();
     // The device opens for the start's effect.
     std::vector<std::string> streams;
     for (const Deadline deadline = Deadline::In(5s); streams.empty() && !deadline.Passed(); SleepFor(20ms)) {
@@ -177,20 +190,20 @@ TEST_P(SoundTest, AStartAScoreAndADeathAreHeardInTheirOrderFromAStreamNamedZarve
             return;
         }
         ASSERT_TRUE(scored) << game->Output();
-        const Clock::time_point scoredAt = Clock::now();
+        Mark();
         expected.push_back(Heard::Score);
         // Left alone, the chaser ends the run.
         const size_t deaths = DeathsIn(game->Output());
         for (const Deadline deadline = Deadline::In(20s); DeathsIn(game->Output()) == deaths; SleepFor(10ms)) {
             ASSERT_FALSE(deadline.Passed()) << game->Output();
         }
+        Mark();
         expected.push_back(Heard::Death);
-        // A death so soon after the score that their effects run together is played again, on a
-        // recording of its own.
-        if (Clock::now() - scoredAt > 500ms || attempt == 5) break;
-        WaitUntilHeard(0);
+        // Effects that came so close together that they ran into one burst (a score right after
+        // the start, a death right after the score) are played again, on a recording of their own.
+        if (WaitUntilHeard(0) == expected.size() || attempt == 5) break;
         recording.emplace(*sound);
-        Tap("Return");
+        StartTheRun();
         expected = {Heard::Start};
     }
     ExpectHeard(expected, {0});
@@ -204,7 +217,7 @@ TEST_P(SoundTest, MMutesAndUnmutesAndTheMuteIsKeptForTheNextStart) {
     // is to be heard has ended before the next M. Muted, a second effect comes once the first
     // has been handled, so that each is dropped on its own.
     LaunchWithSound({}, {{"XDG_STATE_HOME", state.Path()}});
-    Tap("Return");  // heard
+    StartTheRun();  // heard
     WaitUntilHeard(1);
     Tap("m");
     Tap("Escape");  // muted
@@ -220,7 +233,7 @@ TEST_P(SoundTest, MMutesAndUnmutesAndTheMuteIsKeptForTheNextStart) {
     CloseAndExpectQuit();
 
     LaunchWithSound({}, {{"XDG_STATE_HOME", state.Path()}});
-    Tap("Return");  // muted
+    StartTheRun();  // muted
     Tap("m");
     Tap("Escape");  // heard
     ExpectHeard({Heard::Pause});
@@ -229,7 +242,7 @@ TEST_P(SoundTest, MMutesAndUnmutesAndTheMuteIsKeptForTheNextStart) {
 
 TEST_P(SoundTest, StartedWithMuteItIsSilentUntilM) {
     LaunchWithSound({"--mute"});
-    Tap("Return");
+    StartTheRun();
     WaitUntilHeard(0);
     Tap("Escape");
     WaitUntilHeard(0);
@@ -241,7 +254,7 @@ TEST_P(SoundTest, StartedWithMuteItIsSilentUntilM) {
 
 TEST_P(SoundTest, TheSoundServerKilledDuringPlayLeavesTheGamePlayingOnSilently) {
     LaunchWithSound();
-    Tap("Return");
+    StartTheRun();
     WaitUntilHeard(1);  // the device is open and has played
     sound->Kill();
     // It plays on: it still steers the player, and draws it moving.
