@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/platform/fatal.h"
+#include "engine/platform/sdl_version.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ WindowSize UsableAreaOf(SDL_Window* window) {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return {0, 0};
     return {usable.w, usable.h};
-}
-
-// sdl2-compat, the SDL 2 API on SDL 3, gives its versions patch numbers from 50 up.
-bool RunsOnSdl3() {
-    SDL_version linked;
-    SDL_GetVersion(&linked);
-    return linked.patch >= 50;
 }
 
 bool IsReturnWithAlt(const SDL_Keysym& key) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/sdl_version.h"
 #include "tests/e2e/desktop.h"
 
 // The game as a Wayland client on outputs of the sizes and scales players have, read off the
@@ -95,9 +96,7 @@ TEST_P(WaylandScreenTest, F11FillsTheOutputWithTheFieldAndGivesTheWindowBack) {
 }
 
 TEST_P(WaylandScreenTest, OnAScale2OutputTheFieldIsDrawnAtTheOutputsPixels) {
-    SDL_version linked;
-    SDL_GetVersion(&linked);
-    if (linked.patch >= 50) GTEST_SKIP() << "SDL 3 under sdl2-compat: the window is not high-DPI there";
+    if (RunsOnSdl3()) GTEST_SKIP() << "SDL 3 under sdl2-compat: the window is not high-DPI there";
     StartCompositor({1600, 900, 2});
     if (IsSkipped()) return;
     // In the output's lower right corner, away from the window.

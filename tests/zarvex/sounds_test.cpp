@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/sdl_version.h"
 #include "engine/sound/synthesiser.h"
 #include "tests/engine/offscreen_game.h"
 #include "tests/key_events.h"
@@ -131,6 +132,8 @@ protected:
     DiskSoundTest() : OffscreenGameTest(1280, 720) {}
 
     void SetUp() override {
+        // SDL 3's disk driver writes in a format of its own choosing, not the samples it is given.
+        if (RunsOnSdl3()) GTEST_SKIP() << "SDL 3 under sdl2-compat: the disk driver converts what it writes";
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", written.c_str(), 1);
         game.SoundEffects = effects;
@@ -138,6 +141,7 @@ protected:
         OffscreenGameTest::SetUp();
     }
     void TearDown() override {
+        if (IsSkipped()) return;
         OffscreenGameTest::TearDown();
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIOFILE");

@@ -38,6 +38,18 @@ void WindowSizeInPixels(SDL_Window* window, int* width, int* height) {
 #endif
 }
 
+// Whether frames may go on a subsurface of their own. With SDL before 2.26, a window made
+// fullscreen that way stayed where it was as a window, its new size drawn from there off the
+// output (measured on Weston and mutter with SDL 2.0.18): SDL there takes the desktop's size
+// before the compositor has answered, and the one commit of its surface that the subsurface
+// leaves, for that size, came before SDL had acknowledged the answer. Frames on SDL's surface
+// commit it every time.
+bool SubsurfaceKeepsUpWithSdl() {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    return SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) >= SDL_VERSIONNUM(2, 26, 0);
+}
+
 // Owners of Wayland objects, each destroyed by its own request.
 template <typename T, void (*destroy)(T*)>
 struct Destroyer {
@@ -122,7 +134,7 @@ const wl_buffer_listener kBufferListener = {OnRelease};
 // a frame of it, and frames committed there would make the compositor repaint the whole window
 // every time; on a surface of the game's own, only what changed is repainted. Where the window's
 // scale is not a whole number, SDL scales its surface with a viewport, which a subsurface would
-// need too; there the frames go on SDL's surface itself.
+// need too; there, and with SDL before 2.26, the frames go on SDL's surface itself.
 // The game's objects live on an event queue of their own, which only this presenter dispatches:
 // SDL's queue and its objects are left to SDL. Everything runs on the render thread, which also
 // pumps SDL's events, so the game's commits never race SDL's commits of the window surface.
@@ -250,7 +262,7 @@ private:
     // The subsurface the frames are shown on, where the compositor offers what it takes. It takes
     // no input, so that the pointer's events go to SDL's surface below it, as SDL expects.
     void MakePictureSurface() {
-        if (!compositor || !subcompositor) return;
+        if (!compositor || !subcompositor || !SubsurfaceKeepsUpWithSdl()) return;
         picture.reset(wl_compositor_create_surface(compositor.get()));
         if (!picture) return;
         subsurface.reset(wl_subcompositor_get_subsurface(subcompositor.get(), picture.get(), windowSurface));
