@@ -50,9 +50,14 @@ testing::AssertionResult IsEffect(const std::vector<int16_t>& samples, const Bur
         case Heard::Start:  // the arpeggio's notes
             matches = millis > 200 && millis < 400 && ArpeggioShare(samples, burst) > 0.4;
             break;
-        case Heard::Score:  // the ring above the blip
-            matches = millis > 60 && millis < 180 && burst.ShareAt(samples, 1320 * step) > 0.2;
+        case Heard::Score: {  // the ring above the blip, at its step and not two semitones off
+            const double ring = burst.ShareAt(samples, 1320 * step);
+            const double tone = std::pow(2.0, 2.0 / 12);
+            const double off =
+                std::max(burst.ShareAt(samples, 1320 * step * tone), burst.ShareAt(samples, 1320 * step / tone));
+            matches = millis > 60 && millis < 180 && ring > 0.1 && ring > 3 * off;
             break;
+        }
         case Heard::Death:
             matches = millis > 450 && millis < 900;
             break;
