@@ -138,11 +138,15 @@ TEST_F(GameWindowTest, AMinuteOfRandomKeysKeepsEveryMessageWholeAndTheScoresRigh
     RandomKeys keys(x, seed);
     std::optional<DiscSeeker> seeker(std::in_place, server.Display(), window);
     int calls = 0;
-    const int events = keys.PlayFor(60s, 100ms, [&] {
-        ASSERT_TRUE(game->Running()) << game->Errors();
-        // Every second, the window's picture must be a whole frame: no trails.
-        if (++calls % 10 == 0) ExpectAWholeFrame(x.Capture(window), 0, 0, 1280, "a picture of the window");
-    });
+    constexpr int kEnoughEvents = 5000;
+    const int events = keys.PlayFor(
+        60s, 100ms,
+        [&] {
+            ASSERT_TRUE(game->Running()) << game->Errors();
+            // Every second, the window's picture must be a whole frame: no trails.
+            if (++calls % 10 == 0) ExpectAWholeFrame(x.Capture(window), 0, 0, 1280, "a picture of the window");
+        },
+        kEnoughEvents);
     EXPECT_EQ(seeker->StoppedBecause(), "") << "the seeker stopped steering";
     seeker.reset();
     x.ReleaseAll();
@@ -151,7 +155,7 @@ TEST_F(GameWindowTest, AMinuteOfRandomKeysKeepsEveryMessageWholeAndTheScoresRigh
     const Tally tally = CheckOutput(game->Output());
     std::printf("%d key events; %d scores, %d deaths, %d restarts\n", events, tally.scores, tally.deaths,
                 tally.restarts);
-    EXPECT_GE(events, 5000) << "too few key events to stress the game";
+    EXPECT_GE(events, kEnoughEvents) << "too few key events to stress the game";
     EXPECT_GE(tally.deaths, 1) << game->Output();
     EXPECT_GE(tally.scores, 1) << game->Output();
 }
