@@ -153,17 +153,17 @@ protected:
         const auto bytes = std::filesystem::file_size(written, missing);
         return missing ? 0 : size_t(bytes) / sizeof(int16_t);
     }
-    // Hands what the world asked for to the device, then waits until the file holds `millis`
-    // more of what the device played.
-    void RenderAndHear(int64_t millis) {
-        const size_t before = SamplesWritten();
+    // Hands what the world asked for to the device, then waits until the file holds `effect`
+    // whole at or after `from`; gives where it starts there, or nothing within 10 s.
+    std::optional<size_t> RenderAndHear(ZarvexSound effect, size_t from) {
         game.Render();
-        const size_t wanted = before + size_t(millis * kSampleRate / 1000);
         for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-             SamplesWritten() < wanted && std::chrono::steady_clock::now() < deadline;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+            if (const std::optional<size_t> at = Find(Written(), effect, from)) return at;
         }
+        return std::nullopt;
     }
+    size_t LengthOf(ZarvexSound effect) const { return Synthesise(effects[effect], 0, kSampleRate).size(); }
     std::vector<int16_t> Written() const {
         std::ifstream file(written, std::ios::binary);
         std::vector<int16_t> samples(SamplesWritten());
@@ -172,6 +172,7 @@ protected:
     }
     // Where `effect` starts in `samples` at or after `from`, sample for sample; or nothing.
     std::optional<size_t> Find(const std::vector<int16_t>& samples, ZarvexSound effect, size_t from) const {
+        if (from >= samples.size()) return std::nullopt;
         const std::vector<int16_t> wanted = Synthesise(effects[effect], 0, kSampleRate);
         const auto at = std::search(samples.begin() + long(from), samples.end(), wanted.begin(), wanted.end());
         if (at == samples.end()) return std::nullopt;
@@ -188,23 +189,18 @@ protected:
 };
 
 TEST_F(DiskSoundTest, TheStartAScoreAndADeathAreWrittenWholeAndInTheirOrder) {
+    // Each effect is looked for after the whole of the one before: found, it came in its order
+    // and nothing overlapped it.
     game.HandleEvent(Press(SDLK_RETURN));
     game.HandleEvent(Release(SDLK_RETURN));
-    RenderAndHear(400);
+    const std::optional<size_t> start = RenderAndHear(kSoundStart, 0);
+    ASSERT_TRUE(start) << SamplesWritten() << " samples written";
     while (zarvex->Player->Points == 0) game.Tick();
-    RenderAndHear(200);
+    const std::optional<size_t> score = RenderAndHear(kSoundScore, *start + LengthOf(kSoundStart));
+    ASSERT_TRUE(score) << SamplesWritten() << " samples written";
     while (!zarvex->IsDied) game.Tick();
-    RenderAndHear(800);
-
-    const std::vector<int16_t> samples = Written();
-    const std::optional<size_t> start = Find(samples, kSoundStart, 0);
-    ASSERT_TRUE(start) << samples.size() << " samples written";
-    const std::optional<size_t> score = Find(samples, kSoundScore, *start);
-    ASSERT_TRUE(score);
-    EXPECT_GE(*score, *start + Synthesise(effects[kSoundStart], 0, kSampleRate).size());
-    const std::optional<size_t> death = Find(samples, kSoundDeath, *score);
-    ASSERT_TRUE(death);
-    EXPECT_GE(*death, *score + Synthesise(effects[kSoundScore], 0, kSampleRate).size());
+    const std::optional<size_t> death = RenderAndHear(kSoundDeath, *score + LengthOf(kSoundScore));
+    ASSERT_TRUE(death) << SamplesWritten() << " samples written";
 }
 
 }  // namespace
