@@ -552,6 +552,17 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland,
         deadline);
     if (desktop.At(desktop.width / 2, desktop.height / 2) == kBlack)
         throw std::runtime_error(name + " shows no desktop");
+    if (kind == Kind::Weston) {
+        // Weston's X11 backend takes the pointer as on its output once the pointer enters the
+        // output's window. Xvfb's pointer starts in the middle of the screen, under the window as
+        // it is mapped, and Weston may miss that: it then hands clients no pointer events and
+        // draws its cursor in the output's corner. So the pointer leaves the window and comes back.
+        const auto [screenWidth, screenHeight] = x.Size(x.Root());
+        if (screenWidth > pixelsWide || screenHeight > pixelsHigh) {
+            x.MovePointer(screenWidth - 1, screenHeight - 1);
+            x.MovePointer(pixelsWide / 2, pixelsHigh / 2);
+        }
+    }
     if (kind == Kind::Mutter && !MutterNests()) {
         // The development kit's viewer opens on a 1280 by 800 monitor, which follows the viewer's
         // size once it shows: its frame and header bar take 10 pixels across and 56 down. Near
