@@ -14,6 +14,7 @@
 #            by 720 window and fullscreen on screens of 1920 by 1080 and 3840 by 2160.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 probe=build/bin/pacing_probe
 idle=build/bin/idle_loops
 work=$(mktemp -d)
@@ -58,23 +59,15 @@ wait_for_socket() {
     return 1
 }
 
-# Starts a private Xvfb with a screen of the given size.
-start_xvfb() {
-    : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
-    helpers+=($!)
-    xvfb=$!
-    for _ in $(seq 150); do [[ -s $work/display ]] && break; sleep 0.1; done
-    display=:$(head -n 1 "$work/display")
-}
-
 # Starts the display side for `desktop` (x11, openbox, weston or mutter) on a screen of `size`
 # (default 1600x900 for the compositors, in an Xvfb of 1920x1080) and sets `display_side` to its
 # processes and `client_environment` to what a client of it needs.
 start_desktop() {
     local desktop=$1 screen=${2:-1920x1080} output=${2:-1600x900}
-    start_xvfb "$screen"
-    display_side=("$xvfb")
+    start_xvfb "${screen}x24" >/dev/null 2>&1
+    helpers+=("$xvfb_pid")
+    display_side=("$xvfb_pid")
+    local display=$xvfb_display
     client_environment=(DISPLAY="$display")
     case "$desktop" in
         x11) ;;
@@ -85,9 +78,7 @@ start_desktop() {
             sleep 1
             ;;
         weston)
-            printf '[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\npanel-position=none\n' \
-                >"$work/weston.ini"
-            DISPLAY=$display XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work weston --backend=x11-backend.so \
+            DISPLAY=$display XDG_RUNTIME_DIR=$work weston --config="$weston_ini" --backend=x11-backend.so \
                 --socket=bench --width="${output%x*}" --height="${output#*x}" --idle-time=0 --use-pixman >/dev/null 2>&1 &
             helpers+=($!)
             display_side+=($!)

@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
-scripts/build.sh -DZARVEX_BUILD_TESTS=ON -DZARVEX_BUILD_BENCH=ON
+scripts/build.sh dev
 
 if [[ "${1:-}" == rest || "${1:-}" == screens ]]; then
     exec scripts/bench-desktop.sh "$1"
@@ -42,7 +42,7 @@ probe 10 10
 if [[ "${1:-}" == wayland ]]; then
     runtime=$(mktemp -d)
     trap 'rm -rf "$runtime"' EXIT
-    printf '[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n' >"$runtime/weston.ini"
+    weston_ini=$PWD/tests/weston.ini
     # Weston composites in software either way here: with pixman, or with its GL renderer on
     # Mesa's llvmpipe, whose worker threads take both cores of a two-core machine at every
     # repaint and delay the game's threads too.
@@ -50,7 +50,7 @@ if [[ "${1:-}" == wayland ]]; then
         xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
             renderer=()
             [[ $2 == pixman ]] && renderer=(--use-pixman)
-            XDG_RUNTIME_DIR=$1 XDG_CONFIG_HOME=$1 weston --backend=x11-backend.so --socket=bench \
+            XDG_RUNTIME_DIR=$1 weston --config="$3" --backend=x11-backend.so --socket=bench \
                 --width=1600 --height=900 --idle-time=0 "${renderer[@]}" >/dev/null 2>&1 &
             weston=$!
             for _ in $(seq 100); do [[ -S $1/bench ]] && break; sleep 0.1; done
@@ -64,6 +64,6 @@ if [[ "${1:-}" == wayland ]]; then
                 done
             done
             # Weston can take its time over SIGTERM once its clients are gone.
-            kill $weston; sleep 1; kill -KILL $weston 2>/dev/null || true' wayland "$runtime" "$renderer"
+            kill $weston; sleep 1; kill -KILL $weston 2>/dev/null || true' wayland "$runtime" "$renderer" "$weston_ini"
     done
 fi

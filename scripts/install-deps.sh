@@ -3,11 +3,11 @@
 # "test" also those for testing it, with "screenshot" also those for taking the README's picture.
 # Uses sudo when not run as root.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 # SDL 2's development files come either from SDL 2 itself (libsdl2-dev) or from sdl2-compat, the
 # SDL 2 API on top of SDL 3 (libsdl2-compat-dev). The two conflict, so asking apt for the one
 # would remove the other: whichever is installed stays.
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 sdl2=libsdl2-dev
 installed libsdl2-compat-dev && sdl2=libsdl2-compat-dev
 
@@ -32,41 +32,19 @@ if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
 fi
 [[ "${1:-}" == screenshot ]] && packages+=(imagemagick)
 
-# Those of the named packages that dpkg does not have installed, one a line.
-missing_of() {
-    local package
-    for package in "$@"; do
-        installed "$package" || echo "$package"
-    done
-}
-mapfile -t missing < <(missing_of "${packages[@]}")
-mapfile -t missing_lean < <(missing_of "${lean_packages[@]}")
-# Only once apt knows the package; a machine that has never updated its lists learns of it below.
+# labwc is installed only where apt knows it; a machine that has never updated its lists learns
+# of it from the first install.
 available() { apt-cache show "$1" >/dev/null 2>&1; }
-missing_optional=()
+install_missing "${packages[@]}"
+install_missing --lean "${lean_packages[@]}"
 for package in "${optional_packages[@]}"; do
-    installed "$package" || ! available "$package" || missing_optional+=("$package")
+    if ! installed "$package" && available "$package"; then
+        install_missing --lean "$package"
+    fi
 done
-# sudo resets the environment, so the setting that keeps debconf from asking goes through env.
-as_root=(env DEBIAN_FRONTEND=noninteractive)
-[[ $(id -u) -ne 0 ]] && as_root=(sudo "${as_root[@]}")
-if [[ ${#missing[@]} -gt 0 || ${#missing_lean[@]} -gt 0 || ${#missing_optional[@]} -gt 0 ]]; then
-    echo "Installing: ${missing[*]} ${missing_lean[*]} ${missing_optional[*]}"
-    "${as_root[@]}" apt-get update
-    [[ ${#missing[@]} -eq 0 ]] || "${as_root[@]}" apt-get install -y "${missing[@]}"
-    [[ ${#missing_lean[@]} -eq 0 ]] || "${as_root[@]}" apt-get install -y --no-install-recommends "${missing_lean[@]}"
-    for package in "${optional_packages[@]}"; do
-        installed "$package" || ! available "$package" ||
-            "${as_root[@]}" apt-get install -y --no-install-recommends "$package"
-    done
-fi
 
 # Mutter 50 and later have no nested mode: the tests show them through their development kit
 # (mutter-dev-bin), whose viewer reads the headless monitor as a screen cast over PipeWire.
 if [[ "${1:-}" == test ]] && ! mutter --help 2>/dev/null | grep -q -- --nested; then
-    mapfile -t missing_devkit < <(missing_of mutter-dev-bin pipewire wireplumber)
-    if [[ ${#missing_devkit[@]} -gt 0 ]]; then
-        echo "Installing: ${missing_devkit[*]}"
-        "${as_root[@]}" apt-get install -y --no-install-recommends "${missing_devkit[@]}"
-    fi
+    install_missing --lean mutter-dev-bin pipewire wireplumber
 fi

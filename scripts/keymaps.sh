@@ -5,12 +5,12 @@
 # the build's folder as the argument (build by default); for another SDL, run it where that SDL is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 probe=${1:-build}/bin/keymap_probe
 [[ -x $probe ]] || { echo "no $probe: build the project first" >&2; exit 1; }
 work=$(mktemp -d)
-xvfb_pid=
 cleanup() {
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -19,11 +19,8 @@ chmod 700 "$work"
 export XDG_RUNTIME_DIR=$work
 
 # -noreset: a server left by its last client resets its keymap to the default.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 10 number <&"$display_fd" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$number
+start_xvfb 1024x768x24 -noreset >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=$xvfb_display
 
 for layout in us fr de "us dvorak" ru gr; do
     set -- $layout
@@ -31,7 +28,7 @@ for layout in us fr de "us dvorak" ru gr; do
     printf '%-10s X11:     ' "$layout"
     "$probe"
     printf '[keyboard]\nkeymap_layout=%s\n%s\n' "$1" "${2:+keymap_variant=$2}" >"$work/weston.ini"
-    XDG_CONFIG_HOME=$work weston --backend=x11-backend.so --socket=keymaps \
+    weston --config="$work/weston.ini" --backend=x11-backend.so --socket=keymaps \
         >"$work/weston.log" 2>&1 &
     weston_pid=$!
     for _ in $(seq 50); do [[ -S $work/keymaps ]] && break; sleep 0.1; done

@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh -DZARVEX_BUILD_TESTS=OFF -DZARVEX_BUILD_BENCH=OFF
+scripts/build.sh game
 exec build/bin/zarvex

@@ -13,8 +13,7 @@
 set -euo pipefail
 setuid=""
 [[ ${1:-} == --setuid || ${1:-} == --no-setuid ]] && { setuid=$1; shift; }
-as_root=()
-[[ $(id -u) -ne 0 ]] && as_root=(sudo)
+source "$(dirname "$0")/lib.sh"
 binfmt=/proc/sys/fs/binfmt_misc
 
 for architecture in "$@"; do
@@ -23,7 +22,7 @@ for architecture in "$@"; do
         armhf) qemu=arm triplet=arm-linux-gnueabihf loader=ld-linux-armhf.so.3 ;;
         *) echo "unknown architecture '$architecture': use arm64 or armhf" >&2; exit 2 ;;
     esac
-    [[ -e $binfmt/register ]] || "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
+    [[ -e $binfmt/register ]] || as_root mount -t binfmt_misc binfmt_misc "$binfmt"
     entry=$binfmt/qemu-$qemu
     registration=$(grep -v '^#' "/usr/lib/binfmt.d/qemu-$qemu.conf")
     [[ $setuid == --setuid ]] && registration="${registration}C"
@@ -33,14 +32,14 @@ for architecture in "$@"; do
         wanted=no has=no
         [[ $setuid == --setuid ]] && wanted=yes
         [[ $flags == *C* ]] && has=yes
-        [[ $wanted == "$has" ]] || echo -1 | "${as_root[@]}" tee "$entry" >/dev/null
+        [[ $wanted == "$has" ]] || echo -1 | as_root tee "$entry" >/dev/null
     fi
     if [[ ! -e $entry ]]; then
         echo "registering qemu-$qemu with binfmt_misc${setuid:+ ($setuid)}"
-        echo "$registration" | "${as_root[@]}" tee "$binfmt/register" >/dev/null
+        echo "$registration" | as_root tee "$binfmt/register" >/dev/null
     elif ! head -n 1 "$entry" | grep -qx enabled; then
         echo "turning qemu-$qemu on in binfmt_misc"
-        echo 1 | "${as_root[@]}" tee "$entry" >/dev/null
+        echo 1 | as_root tee "$entry" >/dev/null
     fi
     # Where multiarch has installed that architecture's C library, its loader runs as any
     # program of it would.

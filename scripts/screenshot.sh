@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh screenshot
-scripts/build.sh -DZARVEX_BUILD_TESTS=ON -DZARVEX_BUILD_BENCH=OFF
+scripts/build.sh dev
 
 picture=$(mktemp --suffix=.ppm)
 trap 'rm -f "$picture"' EXIT

@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
-scripts/build.sh -DZARVEX_BUILD_TESTS=ON -DZARVEX_BUILD_BENCH=OFF
+scripts/build.sh dev
 build/bin/e2e_tests --gtest_also_run_disabled_tests --gtest_filter='*Soak*'

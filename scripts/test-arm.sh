@@ -11,16 +11,15 @@
 # cross compilers, the foreign development packages and the runtime plugins that the tests load,
 # qemu-user-static, and binfmt_misc entries that let the kernel hand Arm programs to qemu, so
 # that they run, and start each other, like native ones. Uses sudo when not run as root. Builds
-# go to build-arm64 and build-armhf, logs to /var/tmp/zarvex-arm.
+# are the CMake presets of the architectures' names, into build-arm64 and build-armhf; logs go to
+# /var/tmp/zarvex-arm.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
-source scripts/job-report.sh
+source scripts/lib.sh
 
 logs=/var/tmp/zarvex-arm
 mkdir -p "$logs"
-as_root=(env DEBIAN_FRONTEND=noninteractive)
-[[ $(id -u) -ne 0 ]] && as_root=(sudo "${as_root[@]}")
 
 architectures=("$@")
 [[ ${#architectures[@]} -eq 0 ]] && architectures=(arm64 armhf)
@@ -45,23 +44,17 @@ set_up() {
     local log=$1
     shift
     scripts/install-deps.sh test >>"$log" 2>&1 || { echo "installing the test packages failed"; return 1; }
-    local architecture missing=() package added=""
+    local architecture packages=()
     for architecture in "$@"; do
         if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
-            "${as_root[@]}" dpkg --add-architecture "$architecture"
-            added=yes
+            as_root dpkg --add-architecture "$architecture"
+            # apt learns of the new architecture's packages only from new lists.
+            apt_lists_updated=""
         fi
-        for package in "crossbuild-essential-$architecture" qemu-user-static $(foreign_packages "$architecture"); do
-            installed "$package" || missing+=("$package")
-        done
+        packages+=("crossbuild-essential-$architecture" $(foreign_packages "$architecture"))
     done
-    if [[ ${#missing[@]} -gt 0 ]]; then
-        echo "Installing: ${missing[*]}" >>"$log"
-        { "${as_root[@]}" apt-get update && "${as_root[@]}" apt-get install -y "${missing[@]}"; } >>"$log" 2>&1 ||
-            { echo "installing ${missing[*]} failed"; return 1; }
-    elif [[ -n "$added" ]]; then
-        "${as_root[@]}" apt-get update >>"$log" 2>&1
-    fi
+    install_missing qemu-user-static "${packages[@]}" >>"$log" 2>&1 ||
+        { echo "installing the cross compilers and the foreign packages failed: see $log"; return 1; }
     for architecture in "$@"; do
         scripts/register-qemu.sh "$architecture" >>"$log" 2>&1 ||
             { echo "cannot run $architecture programs through qemu: see $log"; return 1; }
@@ -72,9 +65,7 @@ build_and_test() {
     local architecture=$1 log=$2 build=build-$1
     {
         rm -rf "$build"
-        cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$architecture.cmake" \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_BUILD_TESTS=ON -DZARVEX_BUILD_BENCH=OFF -DZARVEX_WERROR=ON &&
-            cmake --build "$build" --parallel "$(nproc)"
+        cmake --preset "$architecture" && cmake --build --preset "$architecture" --parallel "$(nproc)"
     } >>"$log" 2>&1 || { echo "the build failed: $(failures_in "$log")"; return 1; }
     local machine
     machine=$(file -b "$build/bin/zarvex")
@@ -85,12 +76,10 @@ build_and_test() {
     esac || { echo "the game was built for the wrong machine: $machine"; return 1; }
 
     # One test at a time: under emulation the game's two threads alone keep both cores busy.
-    local selection=()
-    [[ $architecture == armhf ]] && selection=(-LE e2e)
     local status=0
-    ctest --test-dir "$build" --output-on-failure "${selection[@]}" >>"$log" 2>&1 || status=1
+    ctest --preset "$architecture" >>"$log" 2>&1 || status=1
     if [[ $architecture == armhf ]]; then
-        ctest --test-dir "$build" --output-on-failure -L package >>"$log" 2>&1 || status=1
+        ctest --preset armhf-package >>"$log" 2>&1 || status=1
     fi
     [[ $status -eq 0 ]] || { echo "$(failures_in "$log")"; return 1; }
 }

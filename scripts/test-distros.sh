@@ -20,9 +20,17 @@
 # system is bootstrapped once from the mirror this machine's apt sources name and kept as a
 # tarball under /var/tmp/zarvex-distros;
 # every run starts from that pristine copy. Logs go to /var/tmp/zarvex-distros/logs. Needs root.
+#
+# Each run (run_one):
+#   1. prepare_chroot   unpack the pristine base, add the user, the mounts and the bare clone
+#   2. the user clones the checkout
+#   3. play             the play command, until its window shows on a private Xvfb
+#   4. the test command, with the builds that builds_of gives
+#   5. the key codes by layout, for the log
+# then remove_chroot ends what still runs there and removes it.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-source "$repo/scripts/job-report.sh"
+source "$repo/scripts/lib.sh"
 [[ $(id -u) -eq 0 ]] || exec sudo "$0" "$@"
 
 cache=/var/tmp/zarvex-distros
@@ -42,12 +50,7 @@ done
 
 packages=(debootstrap xvfb x11-utils)
 [[ " ${runs[*]} " == *" trixie-arm64 "* ]] && packages+=(qemu-user-static)
-for package in "${packages[@]}"; do
-    if ! installed "$package"; then
-        DEBIAN_FRONTEND=noninteractive apt-get install -y "$package" >/dev/null ||
-            { apt-get update >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y "$package" >/dev/null; }
-    fi
-done
+install_missing "${packages[@]}" >/dev/null
 
 # The first Debian archive this machine's apt sources name, from deb822 .sources files or from
 # one-line sources.list entries; the security archive is not one.
@@ -171,23 +174,12 @@ as_user() {
 # the abstract namespace: passes once the window titled Zarvex is on it, then ends the game.
 play() {
     local root=$1 log=$2 limit=$3
-    local display_pipe xvfb
-    display_pipe=$(mktemp -u)
-    mkfifo "$display_pipe"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_pipe" >>"$log" 2>&1 &
-    xvfb=$!
-    local display
-    read -r -t 30 display <"$display_pipe" || true
-    rm -f "$display_pipe"
-    if [[ -z "$display" ]]; then
-        kill "$xvfb" 2>/dev/null
-        echo "Xvfb did not start" >>"$log"
-        return 1
-    fi
-    as_user "$root" "cd zarvex && DISPLAY=:$display SDL_AUDIODRIVER=dummy timeout $limit scripts/play.sh" >>"$log" 2>&1 &
+    start_xvfb 1920x1080x24 >>"$log" 2>&1 || return 1
+    local display=$xvfb_display
+    as_user "$root" "cd zarvex && DISPLAY=$display SDL_AUDIODRIVER=dummy timeout $limit scripts/play.sh" >>"$log" 2>&1 &
     local player=$! found=""
     while kill -0 "$player" 2>/dev/null; do
-        if xwininfo -display ":$display" -root -tree 2>/dev/null | grep -q '"Zarvex"'; then
+        if xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Zarvex"'; then
             found=yes
             break
         fi
@@ -199,8 +191,7 @@ play() {
         processes_in "$root" zarvex | xargs --no-run-if-empty kill -TERM 2>/dev/null || true
     fi
     wait "$player" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null || true
+    stop_xvfb
     [[ -n "$found" ]]
 }
 

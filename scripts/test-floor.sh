@@ -1,30 +1,30 @@
 #!/usr/bin/env bash
 # Builds and tests the game on the oldest SDL and compiler it supports: SDL 2.0.18, built once
-# from its release source, and g++ 11, with warnings as errors. Runs the unit tests and the
-# end-to-end tests (X11, Openbox, Weston, mutter, the minute of random keys) against that SDL,
-# after checking that the binaries really load it, and prints one line: passed, or failed with
-# what failed. The package test stays out: a package is built against the distribution's SDL.
+# from its release source, and g++ 11, with warnings as errors (the CMake preset "floor"). Runs
+# the unit tests and the end-to-end tests (X11, Openbox, Weston, mutter, the minute of random
+# keys) against that SDL, after checking that the binaries really load it, and prints one line:
+# passed, or failed with what failed. The package test stays out: a package is built against the
+# distribution's SDL.
 #
 #   scripts/test-floor.sh
 #
-# The SDL source is ZARVEX_SDL_SOURCE, by default ../shared/deps/SDL2-2.0.18.tar.xz beside the
-# checkout (or in /work/shared/deps); its checksum must match the SHA256SUMS beside it. The built SDL is kept under
-# /var/tmp/zarvex-floor, in a folder named after that checksum; the log goes there too.
-# Uses sudo when not run as root, for the packages.
+# The SDL source is ZARVEX_SDL_SOURCE, by default shared/deps/SDL2-2.0.18.tar.xz beside the
+# checkout; its checksum must match the SHA256SUMS beside it. The built SDL is kept under
+# /var/tmp/zarvex-floor, in a folder named after that checksum; the log goes there too. Uses
+# sudo when not run as root, for the packages.
+#
+# Steps:
+#   1. check the source against its checksum
+#   2. install the test packages, g++ 11 and the libraries SDL's build looks for
+#   3. build SDL 2.0.18, once for each source
+#   4. build the game with g++ 11 against it, and check that every program loads it
+#   5. run the tests
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
-source scripts/job-report.sh
+source scripts/lib.sh
 
-# The release sources sit in shared/deps beside the checkout; a clone elsewhere finds them in the
-# workplace's own copy.
-source_tarball=${ZARVEX_SDL_SOURCE:-}
-if [[ -z "$source_tarball" ]]; then
-    for deps in "$repo/../shared/deps" /work/shared/deps; do
-        [[ -f "$deps/SDL2-2.0.18.tar.xz" ]] && { source_tarball=$(cd "$deps" && pwd)/SDL2-2.0.18.tar.xz; break; }
-    done
-fi
-source_tarball=${source_tarball:-$repo/../shared/deps/SDL2-2.0.18.tar.xz}
+source_tarball=${ZARVEX_SDL_SOURCE:-$(dirname "$repo")/shared/deps/SDL2-2.0.18.tar.xz}
 cache=/var/tmp/zarvex-floor
 log=$cache/floor.log
 build=build-floor
@@ -38,31 +38,23 @@ fail() {
     exit 1
 }
 
+# 1. The source, checked.
 [[ -f "$source_tarball" ]] || fail "no SDL source at $source_tarball"
 checksum=$(sha256sum "$source_tarball" | cut -d' ' -f1)
 sums=$(dirname "$source_tarball")/SHA256SUMS
 grep -q "^$checksum  $(basename "$source_tarball")\$" "$sums" 2>/dev/null ||
     fail "the checksum of $source_tarball is not the one $sums gives"
 
-# The test command's packages, then g++ 11 and the libraries SDL's own build looks for; Debian's
+# 2. The test command's packages, then g++ 11 and the libraries SDL's own build looks for; Debian's
 # libsdl2-dev depends on the same set, so these are the drivers a distribution's SDL has.
 scripts/install-deps.sh test >>"$log" 2>&1 || fail "installing the test packages failed"
 sdl_build_packages=(g++-11 gcc-11 libasound2-dev libpulse-dev libdbus-1-dev libudev-dev libdecor-0-dev
                     libwayland-dev libxkbcommon-dev libegl-dev libgl-dev libgles-dev libdrm-dev libgbm-dev
                     libx11-dev libxext-dev libxcursor-dev libxfixes-dev libxi-dev libxinerama-dev
                     libxrandr-dev libxss-dev libxxf86vm-dev)
-missing=()
-for package in "${sdl_build_packages[@]}"; do
-    installed "$package" || missing+=("$package")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-    as_root=(env DEBIAN_FRONTEND=noninteractive)
-    [[ $(id -u) -ne 0 ]] && as_root=(sudo "${as_root[@]}")
-    { "${as_root[@]}" apt-get update && "${as_root[@]}" apt-get install -y "${missing[@]}"; } >>"$log" 2>&1 ||
-        fail "installing ${missing[*]} failed"
-fi
+install_missing "${sdl_build_packages[@]}" >>"$log" 2>&1 || fail "installing the packages SDL's build needs failed"
 
-# SDL 2.0.18 on Debian 12: its loader of libwayland predates wl_proxy_marshal_flags, which the
+# 3. SDL 2.0.18 on Debian 12: its loader of libwayland predates wl_proxy_marshal_flags, which the
 # protocol code of Debian's wayland-scanner calls, so libwayland is linked, not loaded; libdecor
 # is linked explicitly for the same reason; the offscreen driver is on, as in Debian's SDL.
 sdl=$cache/sdl2-2.0.18-${checksum:0:16}
@@ -86,11 +78,11 @@ if [[ ! -f "$sdl/built" ]]; then
     trap - EXIT
 fi
 
+# 4. The game, against that SDL.
 echo "=== building the game with g++ 11 against $sdl ===" >>"$log"
+export ZARVEX_FLOOR_SDL=$sdl
 rm -rf "$build"
-{ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=g++-11 -DCMAKE_PREFIX_PATH="$sdl" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DZARVEX_BUILD_TESTS=ON -DZARVEX_BUILD_BENCH=ON -DZARVEX_WERROR=ON &&
-  cmake --build "$build" --parallel "$(nproc)"; } >>"$log" 2>&1 ||
+{ cmake --preset floor && cmake --build --preset floor --parallel "$(nproc)"; } >>"$log" 2>&1 ||
     fail "the build failed: $(failures_in "$log")"
 
 # Every program that calls SDL must load the SDL built here, not the distribution's.
@@ -101,8 +93,9 @@ for program in "$build"/bin/*; do
     [[ $(realpath "$loaded") == "$sdl"/lib/* ]] || fail "$program loads $loaded, not the SDL in $sdl"
 done
 
+# 5. The tests.
 echo "=== tests ===" >>"$log"
-if ! ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -E '^DebianPackage$' >>"$log" 2>&1; then
+if ! ctest --preset floor --parallel "$(nproc)" >>"$log" 2>&1; then
     tests=$(failures_in "$log")
     fail "${tests:-ctest failed}"
 fi

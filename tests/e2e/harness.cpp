@@ -264,23 +264,6 @@ void WindowManager::WaitForAFramedWindow(XClient& x, Deadline deadline) {
     }
 }
 
-namespace {
-
-// Windows appear, move and vanish at once, so that what the desktop shows is what the game drew;
-// and no panel, which would cover the title bar of a window placed near the top.
-const std::string& QuietDesktop(const TemporaryFolder& configuration) {
-    std::FILE* ini = std::fopen((configuration.Path() + "/weston.ini").c_str(), "w");
-    Check(ini != nullptr, "weston.ini");
-    std::fputs(
-        "[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\n"
-        "panel-position=none\n",
-        ini);
-    std::fclose(ini);
-    return configuration.Path();
-}
-
-}  // namespace
-
 void WaitForSocket(const std::string& path, HelperProcess& owner, Deadline deadline, const std::string& name) {
     struct stat socketStatus {};
     while (stat(path.c_str(), &socketStatus) != 0) {
@@ -475,12 +458,13 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland,
                                          "--height=" + std::to_string(output.height),
                                          "--scale=" + std::to_string(output.scale),
                                          // Without this the desktop shell locks the screen after five minutes.
-                                         "--idle-time=0"};
+                                         "--idle-time=0",
+                                         // The quiet desktop of the tests, not the user's.
+                                         "--config=" ZARVEX_WESTON_INI};
         if (xwayland == Xwayland::On) command.push_back("--xwayland");
         server.emplace(command,
                        Environment{{"DISPLAY", display},
                                    {"XDG_RUNTIME_DIR", runtime.Path()},
-                                   {"XDG_CONFIG_HOME", QuietDesktop(runtime)},  // and no weston.ini of the user's
                                    {"WAYLAND_DISPLAY", std::nullopt}});
     } else {
         sessionBus.emplace(runtime.Path(), deadline);

@@ -1,9 +1,9 @@
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
 
-#include "engine/drawing/field_mapping.h"
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/random_keys.h"
 
@@ -18,8 +18,19 @@ namespace {
 constexpr auto kPlay = 12s;
 constexpr auto kSampleEvery = 300ms;
 
-// Where the field lies in the picture of a window of the given size.
-FieldMapping FieldIn(std::pair<int, int> window) { return MapField(1280, 720, window.first, window.second); }
+struct Field {
+    int left, top, width;
+};
+
+// Where the 16:9 field lies in the picture of a window of the given size: as wide as the window,
+// or as high where the window is wider than 16:9, in whole pixels, centred with the odd pixel of
+// the bars to the right and below.
+Field FieldIn(std::pair<int, int> window) {
+    const auto [windowWidth, windowHeight] = window;
+    const int width = std::min(windowWidth, windowHeight * 16 / 9);
+    const int height = width == windowWidth ? windowWidth * 9 / 16 : windowHeight;
+    return {(windowWidth - width) / 2, (windowHeight - height) / 2, width};
+}
 
 class X11TrailsTest : public GameWindowTest {
 protected:
@@ -35,8 +46,8 @@ protected:
             const auto size = x.Size(window);
             const Image shown = CaptureOfTheWindow();
             if (shown.width != size.first || shown.height != size.second) return;
-            const FieldMapping field = FieldIn(size);
-            ExpectAWholeFrame(shown, int(field.left), int(field.top), int(field.width),
+            const Field field = FieldIn(size);
+            ExpectAWholeFrame(shown, field.left, field.top, field.width,
                               "a picture at " + std::to_string(size.first) + "x" + std::to_string(size.second));
             ++checked;
         });
@@ -84,13 +95,13 @@ TEST_F(X11ResizedTrailsTest, InAWindowResizedDuringPlayEveryPictureIsAWholeFrame
         const int width = std::uniform_int_distribution<int>(640, 1600)(random);
         const int height = std::uniform_int_distribution<int>(360, 900)(random);
         x.Resize(window, width, height);
-        const FieldMapping field = FieldIn({width, height});
+        const Field field = FieldIn({width, height});
         const Deadline deadline = Deadline::In(5s);
         for (Image shown; !deadline.Passed(); shown = CaptureOfTheWindow()) {
             // Until the game has handled the new size, the X server shows the frame of the old
             // one, cut off or beside the window's white background.
             const Bounds player = BoundsOf(shown, kBlue);
-            const int side = int(20 * field.width / 1280);
+            const int side = 20 * field.width / 1280;
             if (shown.width == width && shown.height == height && BoundsOf(shown, kWhite).Empty() && !player.Empty() &&
                 std::abs(player.right - player.left + 1 - side) <= 1 && player.left >= field.left &&
                 player.top >= field.top) {

@@ -1,0 +1,90 @@
+# shellcheck shell=bash
+# What the scripts share; sourced, not run:
+#   installed, as_root, install_missing   Debian packages, installed as root or through sudo
+#   start_xvfb, stop_xvfb                 a private X server
+#   weston_ini                            the quiet desktop that Weston shows in tests and benchmarks
+#   failures_in, job_line                 the one line a job of CI prints
+
+zarvex_checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Whether dpkg has the package installed.
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+# Runs a command as root: through sudo when not root already. sudo resets the environment, so the
+# setting that keeps debconf from asking goes through env.
+as_root() {
+    if [[ $(id -u) -eq 0 ]]; then
+        env DEBIAN_FRONTEND=noninteractive "$@"
+    else
+        sudo env DEBIAN_FRONTEND=noninteractive "$@"
+    fi
+}
+
+# Installs those of the packages that dpkg does not have, updating apt's lists first, once a run.
+# With --lean first, without their recommends. Says what it installs on standard output.
+apt_lists_updated=""
+install_missing() {
+    local options=()
+    [[ ${1:-} == --lean ]] && { options=(--no-install-recommends); shift; }
+    local package missing=()
+    for package in "$@"; do
+        installed "$package" || missing+=("$package")
+    done
+    [[ ${#missing[@]} -eq 0 ]] && return 0
+    echo "Installing: ${missing[*]}"
+    if [[ -z $apt_lists_updated ]]; then
+        as_root apt-get update
+        apt_lists_updated=yes
+    fi
+    as_root apt-get install -y "${options[@]}" "${missing[@]}"
+}
+
+# Starts an Xvfb of its own on a free display, with the given WIDTHxHEIGHTxDEPTH screen and any
+# further arguments for it, and sets `xvfb_pid` and `xvfb_display` (":N"). Xvfb's own words go
+# where the caller's output goes.
+start_xvfb() {
+    local screen=$1 number="" pipe
+    shift
+    # Xvfb picks the display itself and writes its number once it accepts connections.
+    exec {pipe}<> <(:)
+    Xvfb -displayfd "$pipe" -screen 0 "$screen" -nolisten tcp "$@" &
+    xvfb_pid=$!
+    read -r -t 30 number <&"$pipe" || true
+    exec {pipe}<&-
+    if [[ -z $number ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        echo "Xvfb did not start" >&2
+        return 1
+    fi
+    xvfb_display=:$number
+}
+
+stop_xvfb() {
+    [[ -n ${xvfb_pid:-} ]] || return 0
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+}
+
+# The Weston configuration of the tests and benchmarks, for its --config option.
+weston_ini=$zarvex_checkout/tests/weston.ini
+
+# What failed, from a log: the tests ctest lists, or, where no test ran, the first error of apt,
+# the configure step or the compiler.
+failures_in() {
+    local log=$1 tests
+    tests=$(sed -n '/The following tests FAILED:/,/^Errors while running CTest/p' "$log" |
+        sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*/\1/p' | paste -sd, - | sed 's/,/, /g')
+    if [[ -n "$tests" ]]; then
+        echo "$tests"
+    else
+        grep -m 1 -E '(CMake Error|: error:|^E: )' "$log" || true
+    fi
+}
+
+# A job's one line: its name, its result, the minutes since `started` (a value of SECONDS) and
+# its log.
+job_line() {
+    local name=$1 result=$2 started=$3 log=$4
+    printf '%-20s %s (%d min; log: %s)\n' "$name" "$result" $(((SECONDS - started + 30) / 60)) "$log"
+}
