@@ -84,13 +84,10 @@ start_desktop() {
             display_side+=($!)
             ;;
         mutter)
-            dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" >/dev/null 2>&1 &
-            helpers+=($!)
-            display_side+=($!)
-            wait_for_socket "$work/bus"
+            # On a session bus of its own, which ends with it.
             DISPLAY=$display XDG_RUNTIME_DIR=$work HOME=$work XDG_CONFIG_HOME=$work \
-                DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus" MUTTER_DEBUG_DUMMY_MODE_SPECS="$output" \
-                mutter --nested --wayland --no-x11 --wayland-display bench >/dev/null 2>&1 &
+                MUTTER_DEBUG_DUMMY_MODE_SPECS="$output" \
+                dbus-run-session -- mutter --nested --wayland --no-x11 --wayland-display bench >/dev/null 2>&1 &
             helpers+=($!)
             display_side+=($!)
             ;;
@@ -102,13 +99,15 @@ start_desktop() {
     fi
 }
 
+# Ends the display side and everything it started.
 stop_desktop() {
-    local pid
-    for pid in "${display_side[@]}"; do kill "$pid" 2>/dev/null || true; done
+    local pid processes
+    mapfile -t processes < <(process_tree "${display_side[@]}")
+    for pid in "${processes[@]}"; do kill "$pid" 2>/dev/null || true; done
     sleep 1
-    for pid in "${display_side[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    for pid in "${processes[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    rm -f "$work/bench" "$work/bench.lock" "$work/bus"
+    rm -f "$work/bench" "$work/bench.lock"
 }
 
 # Runs `command...` as the display's client for 12 s and sets `probe_cpu`, `frames` and
