@@ -12,6 +12,9 @@
 #            the game at rest within 1.3 times that plus 0.3 points of a core.
 #   screens  on X11 (Xvfb with Openbox, which makes windows fullscreen) and on Weston, in a 1280
 #            by 720 window and fullscreen on screens of 1920 by 1080 and 3840 by 2160.
+#
+# For each row: start_desktop (Xvfb and the window manager or compositor), measure (the probe as
+# its client, and the display side's CPU ticks from /proc), stop_desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh

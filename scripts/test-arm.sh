@@ -13,6 +13,10 @@
 # that they run, and start each other, like native ones. Uses sudo when not run as root. Builds
 # are the CMake presets of the architectures' names, into build-arm64 and build-armhf; logs go to
 # /var/tmp/zarvex-arm.
+#
+# Steps:
+#   1. set_up           the foreign architectures, cross compilers, foreign packages and qemu
+#   2. build_and_test   for each architecture: build, check the binary's machine, run its tests
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
