@@ -108,11 +108,13 @@ bool DrawsInItsOwnBuffers(const GameProcess& game) {
 void DesktopTest::SetUp() { compositor.emplace(server.Display(), CompositorKind(), Xwayland(), Output()); }
 
 void DesktopTest::LaunchOnDesktop(const Environment& changes) {
+    // The pointer stays away from the game window, so that the cursor hides nothing. It goes
+    // there before the game starts: the compositor moves its cursor in its own time, and the
+    // pointer may still be on a close button that a case before this one clicked.
+    x.MovePointer(1590, 890);
     game.emplace(server.Display(), changes);
     ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
     x.Focus(compositor->OutputWindow());
-    // The pointer stays away from the game window, so that the cursor hides nothing.
-    x.MovePointer(1590, 890);
     // A compositor that composites through software OpenGL on a busy machine can take
     // seconds over its first picture of a new window.
     const Image desktop = x.CaptureUntil(x.Root(), ShowsTheCast, Deadline::In(20s));
