@@ -197,8 +197,9 @@ TEST_P(SoundTest, AStartAScoreAndADeathAreHeardInTheirOrderFromAStreamNamedZarve
         ASSERT_TRUE(scored) << game->Output();
         Mark();
         expected.push_back(Heard::Score);
-        // Left alone, the chaser ends the run.
-        const size_t deaths = DeathsIn(game->Output());
+        // Left alone, the chaser ends the run; it may have done so already, right after the score.
+        const std::string output = game->Output();
+        const size_t deaths = DeathsIn(output.substr(0, output.rfind("Score: ")));
         for (const Deadline deadline = Deadline::In(20s); DeathsIn(game->Output()) == deaths; SleepFor(10ms)) {
             ASSERT_FALSE(deadline.Passed()) << game->Output();
         }
