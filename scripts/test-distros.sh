@@ -3,11 +3,14 @@
 # chroot, as a user with sudo who is not root, from a clone of this checkout's current commit
 # (uncommitted changes are not part of it). Per distribution it runs the play command on a
 # private Xvfb until the window titled Zarvex appears, then the test command (whole on Debian
-# 13, its plain build elsewhere), and prints one line: passed, or failed with what failed. The
-# log also gets the key codes that the distribution's SDL gives under several keyboard layouts
-# (scripts/keymaps.sh).
+# 13, its plain build on testing; on Debian 12 only its installs, see builds_of), and prints one
+# line: passed, or failed with what failed. The log also gets the key codes that the
+# distribution's SDL gives under several keyboard layouts (scripts/keymaps.sh).
 #
 #   scripts/test-distros.sh              Debian 12, Debian 13, Debian testing
+#   scripts/test-distros.sh --prepare    only steps 1 to 3 and the test command's installs, each
+#                                        chroot left for a later run to take; CI runs this beside
+#                                        the test command, since it mostly waits for apt
 #   scripts/test-distros.sh trixie-sdl2-compat
 #                                        Debian 13 with SDL 3 under sdl2-compat (not in CI:
 #                                        testing's SDL 2 is sdl2-compat already, and newer)
@@ -18,15 +21,17 @@
 # clone and still installed after the tests), forky, trixie-arm64 (every program in the chroot
 # an arm64 one, which the kernel hands to qemu-user-static through binfmt_misc). Each base
 # system is bootstrapped once from the mirror this machine's apt sources name and kept as a
-# tarball under /var/tmp/zarvex-distros;
-# every run starts from that pristine copy. Logs go to /var/tmp/zarvex-distros/logs. Needs root.
+# tarball under /var/tmp/zarvex-distros; every run starts from that pristine copy. Logs go to
+# /var/tmp/zarvex-distros/logs. Needs root.
 #
-# Each run (run_one):
-#   1. prepare_chroot   unpack the pristine base, add the user, the mounts and the bare clone
-#   2. the user clones the checkout
-#   3. play             the play command, until its window shows on a private Xvfb
-#   4. the test command, with the builds that builds_of gives
-#   5. the key codes by layout, for the log
+# Each run:
+#   prepare_one  1. prepare_chroot: unpack the pristine base, add the user, the mounts and the
+#                   bare clone
+#                2. the user clones the checkout
+#                3. play: the play command, until its window shows on a private Xvfb
+#                   and the installs of the test command
+#   test_one     4. the test command, with the builds that builds_of gives
+#                5. the key codes by layout, for the log
 # then remove_chroot ends what still runs there and removes it.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,6 +43,8 @@ logs=$cache/logs
 user=player
 mkdir -p "$cache" "$logs"
 
+prepare_only=""
+[[ ${1:-} == --prepare ]] && { prepare_only=yes; shift; }
 runs=("$@")
 [[ ${#runs[@]} -eq 0 ]] && runs=(bookworm trixie forky)
 for run in "${runs[@]}"; do
@@ -196,10 +203,19 @@ play() {
 }
 
 # The builds of the test command a run takes: all three on the current Debian, as a new user runs
-# it; the plain one elsewhere, which is what differs between distributions.
-builds_of() { [[ $1 == trixie ]] || echo plain; }
+# it; the plain one on testing, which is what differs there. On Debian 12 none: the machine CI runs
+# on is a fresh Debian 12, where the test command runs whole as root, so the chroot adds only its
+# installs through sudo.
+builds_of() {
+    case $1 in
+        bookworm) ;;
+        trixie) echo plain thread address ;;
+        *) echo plain ;;
+    esac
+}
 
-run_one() {
+# Steps 1 to 3, and the installs of the test command, which its run then finds done.
+prepare_one() {
     local run=$1 root=$cache/run-$1 log=$logs/$1.log
     : >"$log"
     remove_chroot "$root"
@@ -216,8 +232,18 @@ run_one() {
     local limit=1800
     [[ $(architecture_of "$run") != "$(dpkg --print-architecture)" ]] && limit=10800
     play "$root" "$log" "$limit" || { echo "the play command showed no window titled Zarvex"; return 1; }
+    echo "=== what the test command installs ===" >>"$log"
+    as_user "$root" "cd zarvex && scripts/install-deps.sh test" >>"$log" 2>&1 ||
+        { echo "installing the test command's packages failed: $(failures_in "$log")"; return 1; }
+}
+
+# Steps 4 and 5, in a prepared chroot.
+test_one() {
+    local run=$1 root=$cache/run-$1 log=$logs/$1.log builds
+    builds=$(builds_of "$run")
+    [[ -n $builds ]] || return 0
     echo "=== test command ===" >>"$log"
-    if ! as_user "$root" "cd zarvex && scripts/test.sh $(builds_of "$run")" >>"$log" 2>&1; then
+    if ! as_user "$root" "cd zarvex && scripts/test.sh $builds" >>"$log" 2>&1; then
         local tests
         tests=$(failures_in "$log")
         echo "the test command failed${tests:+: $tests}"
@@ -234,21 +260,38 @@ run_one() {
     fi
 }
 
+# With --prepare, each run is prepared and left in place, its outcome in run-NAME.prepared; a later
+# run without it takes the chroots prepared so, and prepares the others itself.
+prepared() { echo "$cache/run-$1.prepared"; }
+
 # An interrupted run still cleans up after itself.
 trap 'exit 130' INT TERM
 status=0
 for run in "${runs[@]}"; do
     started=$SECONDS
-    trap 'remove_chroot "$cache/run-$run"' EXIT
-    if outcome=$(run_one "$run"); then
+    trap 'remove_chroot "$cache/run-$run"; rm -f "$(prepared "$run")"' EXIT
+    if [[ -n $prepare_only ]]; then
+        if outcome=$(prepare_one "$run"); then echo ok >"$(prepared "$run")"; else echo "${outcome:-see the log}" >"$(prepared "$run")"; fi
+        trap - EXIT
+        continue
+    fi
+    outcome=""
+    if [[ -f $(prepared "$run") && -d $cache/run-$run ]]; then
+        [[ $(cat "$(prepared "$run")") == ok ]] || outcome=$(cat "$(prepared "$run")")
+    else
+        outcome=$(prepare_one "$run") && outcome=""
+        [[ -n $outcome ]] || [[ -d $cache/run-$run ]] || outcome="setting up the chroot failed"
+    fi
+    if [[ -z $outcome ]] && outcome=$(test_one "$run"); then
         result="passed"
     else
         result="failed: ${outcome:-see the log}"
         status=1
     fi
     remove_chroot "$cache/run-$run" || status=1
+    rm -f "$(prepared "$run")"
     trap - EXIT
     job_line "$run" "$result" "$started" "$logs/$run.log"
 done
-[[ -n $foreign ]] && "$repo/scripts/register-qemu.sh" --no-setuid "$foreign" >/dev/null
+[[ -n $foreign && -z $prepare_only ]] && "$repo/scripts/register-qemu.sh" --no-setuid "$foreign" >/dev/null
 exit $status
