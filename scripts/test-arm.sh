@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the game for Arm with Debian's cross compilers and tests it under qemu-user: arm64
-# with every test (unit, end-to-end on this machine's X servers and compositors, the package),
-# armhf with its unit tests and its package. Prints one line per architecture: passed, or
+# with every test but the minutes of random keys (unit, end-to-end on this machine's X servers and
+# compositors, the package), armhf with its unit tests and its package. Prints one line per architecture: passed, or
 # failed with what failed.
 #
 #   scripts/test-arm.sh              arm64, then armhf
@@ -79,7 +79,7 @@ build_and_test() {
         armhf) [[ $machine == *"32-bit"*"ARM, EABI5"* ]] ;;
     esac || { echo "the game was built for the wrong machine: $machine"; return 1; }
 
-    # One test at a time: under emulation the game's two threads alone keep both cores busy.
+    # The presets say which tests run under emulation, and why.
     local status=0
     ctest --preset "$architecture" >>"$log" 2>&1 || status=1
     if [[ $architecture == armhf ]]; then
