@@ -260,9 +260,11 @@ test_one() {
     fi
 }
 
-# With --prepare, each run is prepared and left in place, its outcome in run-NAME.prepared; a later
-# run without it takes the chroots prepared so, and prepares the others itself.
+# With --prepare, each run is prepared and left in place, with the commit it cloned and its
+# outcome in run-NAME.prepared; a later run without it takes the chroots prepared so from the same
+# commit, and prepares the others itself.
 prepared() { echo "$cache/run-$1.prepared"; }
+commit=$(git -C "$repo" rev-parse HEAD 2>/dev/null || echo unknown)
 
 # An interrupted run still cleans up after itself.
 trap 'exit 130' INT TERM
@@ -271,13 +273,16 @@ for run in "${runs[@]}"; do
     started=$SECONDS
     trap 'remove_chroot "$cache/run-$run"; rm -f "$(prepared "$run")"' EXIT
     if [[ -n $prepare_only ]]; then
-        if outcome=$(prepare_one "$run"); then echo ok >"$(prepared "$run")"; else echo "${outcome:-see the log}" >"$(prepared "$run")"; fi
+        outcome=ok
+        prepare_one_outcome=$(prepare_one "$run") || outcome=${prepare_one_outcome:-see the log}
+        printf '%s\n%s\n' "$commit" "$outcome" >"$(prepared "$run")"
         trap - EXIT
         continue
     fi
     outcome=""
-    if [[ -f $(prepared "$run") && -d $cache/run-$run ]]; then
-        [[ $(cat "$(prepared "$run")") == ok ]] || outcome=$(cat "$(prepared "$run")")
+    if [[ -f $(prepared "$run") && -d $cache/run-$run && $(head -n 1 "$(prepared "$run")") == "$commit" ]]; then
+        outcome=$(tail -n +2 "$(prepared "$run")")
+        [[ $outcome != ok ]] || outcome=""
     else
         outcome=$(prepare_one "$run") && outcome=""
         [[ -n $outcome ]] || [[ -d $cache/run-$run ]] || outcome="setting up the chroot failed"
