@@ -266,6 +266,20 @@ test_one() {
 prepared() { echo "$cache/run-$1.prepared"; }
 commit=$(git -C "$repo" rev-parse HEAD 2>/dev/null || echo unknown)
 
+# Prepares the run and records the commit and the outcome ("ok", or what failed).
+prepare_and_record() {
+    local run=$1 outcome
+    outcome=$(prepare_one "$run") && outcome=ok
+    printf '%s\n%s\n' "$commit" "${outcome:-see the log}" >"$(prepared "$run")"
+}
+
+# What the run's recorded preparation gave: nothing once it went well, else what failed.
+preparation_failure() {
+    local outcome
+    outcome=$(tail -n +2 "$(prepared "$1")")
+    [[ $outcome == ok ]] || echo "$outcome"
+}
+
 # An interrupted run still cleans up after itself.
 trap 'exit 130' INT TERM
 status=0
@@ -273,20 +287,14 @@ for run in "${runs[@]}"; do
     started=$SECONDS
     trap 'remove_chroot "$cache/run-$run"; rm -f "$(prepared "$run")"' EXIT
     if [[ -n $prepare_only ]]; then
-        outcome=ok
-        prepare_one_outcome=$(prepare_one "$run") || outcome=${prepare_one_outcome:-see the log}
-        printf '%s\n%s\n' "$commit" "$outcome" >"$(prepared "$run")"
+        prepare_and_record "$run"
         trap - EXIT
         continue
     fi
-    outcome=""
-    if [[ -f $(prepared "$run") && -d $cache/run-$run && $(head -n 1 "$(prepared "$run")") == "$commit" ]]; then
-        outcome=$(tail -n +2 "$(prepared "$run")")
-        [[ $outcome != ok ]] || outcome=""
-    else
-        outcome=$(prepare_one "$run") && outcome=""
-        [[ -n $outcome ]] || [[ -d $cache/run-$run ]] || outcome="setting up the chroot failed"
+    if ! [[ -f $(prepared "$run") && -d $cache/run-$run && $(head -n 1 "$(prepared "$run")") == "$commit" ]]; then
+        prepare_and_record "$run"
     fi
+    outcome=$(preparation_failure "$run")
     if [[ -z $outcome ]] && outcome=$(test_one "$run"); then
         result="passed"
     else
