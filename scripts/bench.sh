@@ -16,6 +16,7 @@
 # at rest with that server beside the figure without sound (bench/sound_probe.cpp says how).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 scripts/install-deps.sh test
 scripts/build.sh dev
 
@@ -42,7 +43,6 @@ probe 10 10
 if [[ "${1:-}" == wayland ]]; then
     runtime=$(mktemp -d)
     trap 'rm -rf "$runtime"' EXIT
-    weston_ini=$PWD/tests/weston.ini
     # Weston composites in software either way here: with pixman, or with its GL renderer on
     # Mesa's llvmpipe, whose worker threads take both cores of a two-core machine at every
     # repaint and delay the game's threads too.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the game for Arm with Debian's cross compilers and tests it under qemu-user: arm64
 # with every test but the minutes of random keys (unit, end-to-end on this machine's X servers and
-# compositors, the package), armhf with its unit tests and its package. Prints one line per architecture: passed, or
-# failed with what failed.
+# compositors, the package), armhf with its unit tests and its package. Prints one line per
+# architecture: passed, or failed with what failed.
 #
 #   scripts/test-arm.sh              arm64, then armhf
 #   scripts/test-arm.sh armhf        one of them
