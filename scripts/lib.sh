@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # What the scripts share; sourced, not run:
-#   installed, as_root, install_missing   Debian packages, installed as root or through sudo
+#   installed, as_root, apt_as_root,      Debian packages, installed as root or through sudo,
+#   install_missing                       apt waiting for the package manager's lock
 #   start_xvfb, stop_xvfb                 a private X server
 #   weston_ini                            the quiet desktop that Weston shows in tests and benchmarks
 #   failures_in, job_line                 the one line a job of CI prints
@@ -20,6 +21,13 @@ as_root() {
     fi
 }
 
+# apt as root. Another install on the machine (a desktop's automatic updates, a second script)
+# holds dpkg's lock for a while: apt waits for it that long, then fails saying what holds it.
+apt_lock_timeout=600
+apt_as_root() {
+    as_root apt-get -o DPkg::Lock::Timeout=$apt_lock_timeout "$@"
+}
+
 # Installs those of the packages that dpkg does not have, updating apt's lists first, once a run.
 # With --lean first, without their recommends. Says what it installs on standard output.
 apt_lists_updated=""
@@ -33,10 +41,10 @@ install_missing() {
     [[ ${#missing[@]} -eq 0 ]] && return 0
     echo "Installing: ${missing[*]}"
     if [[ -z $apt_lists_updated ]]; then
-        as_root apt-get update
+        apt_as_root update
         apt_lists_updated=yes
     fi
-    as_root apt-get install -y "${options[@]}" "${missing[@]}"
+    apt_as_root install -y "${options[@]}" "${missing[@]}"
 }
 
 # Starts an Xvfb of its own on a free display, with the given WIDTHxHEIGHTxDEPTH screen and any

@@ -13,7 +13,9 @@
 #include "engine/platform/console.h"
 #include "engine/platform/display_probe.h"
 #include "engine/platform/fatal.h"
+#include "engine/platform/sdl_version.h"
 #include "engine/platform/video_driver.h"
+#include "engine/platform/wayland_seat.h"
 #include "engine/platform/x11_connection.h"
 #include "engine/presenters/presenter.h"
 #include "engine/window/state_file.h"
@@ -39,6 +41,24 @@ const char* VideoDriverAskedFor() {
 #else
     return SDL_GetHint("SDL_VIDEODRIVER");
 #endif
+}
+
+// A Wayland compositor with no input devices at all announces no seat: a kiosk with only a game
+// controller plugged in, say. An SDL that dies in SDL_Init there is kept away from it. SDL 2
+// takes X11 wherever an X server answers, XWayland included, and the compositor is asked only
+// where SDL would take Wayland: asked for by name, or with no X server to take.
+void RefuseSeatlessWaylandWhereSdlWouldCrash() {
+    if (!SdlWaylandCrashesWithoutASeat()) return;
+    const char* asked = VideoDriverAskedFor();
+    const bool waylandAsked = asked != nullptr && std::string(asked) == "wayland";
+    if (asked != nullptr && !waylandAsked) return;
+    if (!waylandAsked && XServerReachable()) return;
+    if (!WaylandServerReachable() || WaylandCompositorHasASeat()) return;
+    const std::string remedy = waylandAsked && XServerReachable()
+                                   ? "plug in a keyboard or mouse, or play on X11 (SDL_VIDEODRIVER=x11)"
+                                   : "plug in a keyboard or mouse, or play on an X server";
+    ExitWithMessage("the Wayland compositor has no input seat, without which SDL " + LinkedSdlVersion() +
+                    " cannot start: " + remedy);
 }
 
 void RefuseHeadlessFallback() {
@@ -72,6 +92,7 @@ void Game::CreateWindow() {
     // quit events; the override priority wins over SDL_NO_SIGNAL_HANDLERS in the environment.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
 
+    RefuseSeatlessWaylandWhereSdlWouldCrash();
     // Sound starts on its own below: a game without it still plays.
     if (SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO) != 0) ExitAfterFailedInit();
     RefuseHeadlessFallback();

@@ -34,6 +34,8 @@ bool Listens(const std::string& path, bool abstract) {
     return listening;
 }
 
+}  // namespace
+
 bool XServerReachable() {
     const std::string display = Variable("DISPLAY");
     if (display.empty()) return false;
@@ -57,7 +59,5 @@ bool WaylandServerReachable() {
     const std::string runtime = Variable("XDG_RUNTIME_DIR");
     return !runtime.empty() && Listens(runtime + "/" + name, false);
 }
-
-}  // namespace
 
 bool DisplayServerReachable() { return XServerReachable() || WaylandServerReachable(); }

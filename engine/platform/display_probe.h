@@ -5,3 +5,7 @@
 // Wayland socket are tried; a display this cannot try, such as an X server over TCP, counts as
 // reachable, so that only a display that surely is not there is reported as missing.
 bool DisplayServerReachable();
+
+// Each half of it: DISPLAY's X server, and WAYLAND_DISPLAY's compositor.
+bool XServerReachable();
+bool WaylandServerReachable();

@@ -1,5 +1,15 @@
 #pragma once
 
+#include <string>
+
 // Whether the SDL the game runs on is SDL 3 under sdl2-compat, the SDL 2 API on SDL 3, rather
 // than SDL 2 itself.
 bool RunsOnSdl3();
+
+// Whether SDL's Wayland driver dies in SDL_Init on a compositor that announces no input seat.
+// SDL 2 read its seat's state there before any seat had made it, up to 2.28; 2.30 makes that state
+// without a seat and fills it in when one comes, as SDL 3 always has.
+bool SdlWaylandCrashesWithoutASeat();
+
+// The linked SDL's version, "2.26.5".
+std::string LinkedSdlVersion();

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "engine/platform/sdl_version.h"
+#include "tests/e2e/desktop.h"
 #include "tests/e2e/game_window.h"
 
 namespace {
@@ -172,6 +174,69 @@ TEST(GameFailureTest, ARequestTheXServerRefusesEndsItWithStatus2AndAReport) {
                                        ? "zarvex: lost the X server: the connection to " + server.Display() + " broke ("
                                        : "zarvex: the X server at " + server.Display() + " refused a request: Bad";
         EXPECT_NE(game.Errors().find(report), std::string::npos) << game.Errors();
+        EXPECT_FALSE(HasSanitizerReport(game.Errors())) << game.Errors();
+    }
+}
+
+// Weston with no input devices at all, as a kiosk with only a game controller plugged in: its
+// headless backend announces no seat.
+class SeatlessCompositor {
+public:
+    SeatlessCompositor()
+        : weston({"weston", "--backend=headless-backend.so", "--socket=zarvex-test", "--idle-time=0"},
+                 {{"XDG_RUNTIME_DIR", runtime.Path()}, {"WAYLAND_DISPLAY", std::nullopt}, {"DISPLAY", std::nullopt}}) {
+        WaitForSocket(runtime.Path() + "/zarvex-test", weston, Deadline::In(20s), "weston");
+    }
+    Environment ClientEnvironment() const {
+        return {{"XDG_RUNTIME_DIR", runtime.Path()}, {"WAYLAND_DISPLAY", "zarvex-test"}};
+    }
+
+private:
+    TemporaryFolder runtime;
+    HelperProcess weston;
+};
+
+// SDL 2 before 2.30 dies in SDL_Init on Wayland without a seat. There the game takes X11 where an
+// X server answers, and otherwise ends with status 2 and the reason; an SDL without the fault
+// plays on the compositor, where a controller could steer.
+TEST(GameFailureTest, ACompositorWithoutASeatNeverCrashesIt) {
+    const XServer server;
+    const SeatlessCompositor compositor;
+    const bool sdlWouldCrash = SdlWaylandCrashesWithoutASeat();
+    const struct {
+        const char* name;
+        std::string display;
+        Environment changes;
+        bool playsOnX11;
+    } cases[] = {
+        {"an X server beside it", server.Display(), {}, true},
+        {"no X server", "", {{"DISPLAY", std::nullopt}}, false},
+        {"Wayland asked for", server.Display(), {{"SDL_VIDEODRIVER", "wayland"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment changes = c.changes;
+        for (const auto& [name, value] : compositor.ClientEnvironment()) changes.emplace(name, value);
+        GameProcess game(c.display, changes);
+        if (c.playsOnX11) {
+            XClient x(server.Display());
+            EXPECT_NE(x.WaitForWindow("Zarvex", Deadline::In(10s)), 0u) << "no window on X11; " << game.Errors();
+        } else if (sdlWouldCrash) {
+            const auto status = game.WaitForExit(Deadline::In(10s));
+            ASSERT_TRUE(status) << "still running; stdout: " << game.Output();
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "wait status " << *status;
+            EXPECT_NE(game.Errors().find("zarvex: the Wayland compositor has no input seat"), std::string::npos)
+                << game.Errors();
+        } else {
+            // Its own buffers are made once the compositor has configured the window.
+            const Deadline deadline = Deadline::In(10s);
+            while (game.Running() && !DrawsInItsOwnBuffers(game) && !deadline.Passed()) SleepFor(20ms);
+            EXPECT_TRUE(game.Running()) << "ended; stderr: " << game.Errors();
+        }
+        if (game.Running()) game.Signal(SIGTERM);
+        const auto status = game.WaitForExit(Deadline::In(10s));
+        ASSERT_TRUE(status);
+        EXPECT_FALSE(WIFSIGNALED(*status) && WTERMSIG(*status) != SIGTERM) << "wait status " << *status;
         EXPECT_FALSE(HasSanitizerReport(game.Errors())) << game.Errors();
     }
 }
