@@ -1,5 +1,7 @@
 #include "engine/window/options.h"
 
+#include <errno.h>  // program_invocation_short_name, a GNU extension
+
 #include <charconv>
 
 namespace {
@@ -42,7 +44,9 @@ std::optional<WindowSize> ParseSize(std::string_view text) {
 }  // namespace
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments, const std::string& version) {
-    const std::string program = arguments.empty() ? "zarvex" : arguments.front().substr(arguments.front().rfind('/') + 1);
+    // The name the program was started by; an empty command line has none, and then the process's.
+    const std::string program = arguments.empty() ? std::string(program_invocation_short_name)
+                                                  : arguments.front().substr(arguments.front().rfind('/') + 1);
     ParsedOptions parsed;
     const auto fail = [&](const std::string& error) {
         parsed.instead = program + ": " + error + "\n" + Usage(program);

@@ -132,15 +132,49 @@ void Stop(pid_t pid) {
 
 void SleepFor(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
+namespace {
+
+// A file that is gone once closed, written at its end whatever the reader's offset: the child
+// that writes and the parent that reads share one open file.
+std::FILE* FileForWords() {
+    std::FILE* file = std::tmpfile();
+    Check(file != nullptr, "tmpfile");
+    fcntl(fileno(file), F_SETFL, fcntl(fileno(file), F_GETFL) | O_APPEND);
+    return file;
+}
+
+}  // namespace
+
 HelperProcess::HelperProcess(const std::vector<std::string>& command, const Environment& changes)
-    : pid(Launch(command, [&] {
-          DiscardOutputInChild();
-          ApplyEnvironment(changes);
-      })) {}
+    : said(FileForWords()) {
+    try {
+        pid = Launch(command, [&] {
+            dup2(fileno(said), STDOUT_FILENO);
+            dup2(fileno(said), STDERR_FILENO);
+            ApplyEnvironment(changes);
+        });
+    } catch (...) {
+        std::fclose(said);
+        throw;
+    }
+}
 
 HelperProcess::~HelperProcess() {
     if (!ended) Stop(pid);
+    std::fclose(said);
 }
+
+std::string HelperProcess::LastWords() const { return ::LastWords(said); }
+
+namespace {
+
+// What a helper said last, for a report on it.
+std::string SaidBy(const HelperProcess& helper) {
+    const std::string words = helper.LastWords();
+    return words.empty() ? "" : " (it said: " + words + ")";
+}
+
+}  // namespace
 
 bool HelperProcess::Running() {
     if (!ended) ended = Reap(pid, Deadline::In(std::chrono::milliseconds(0))).has_value();
@@ -267,7 +301,7 @@ void WindowManager::WaitForAFramedWindow(XClient& x, Deadline deadline) {
 void WaitForSocket(const std::string& path, HelperProcess& owner, Deadline deadline, const std::string& name) {
     struct stat socketStatus {};
     while (stat(path.c_str(), &socketStatus) != 0) {
-        if (!owner.Running() || deadline.Passed()) throw std::runtime_error(name + " did not start");
+        if (!owner.Running() || deadline.Passed()) throw std::runtime_error(name + " did not start" + SaidBy(owner));
         SleepFor(std::chrono::milliseconds(20));
     }
 }
@@ -432,7 +466,9 @@ bool Compositor::SetsItsOutput(Kind kind) { return kind != Kind::Mutter || Mutte
 Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland, CompositorOutput output) : socket("zarvex-test") {
     const Deadline deadline = Deadline::In(std::chrono::seconds(20));
     const std::string name = ProgramOf(kind);
-    if (!SetsItsOutput(kind) && output != CompositorOutput{}) throw std::runtime_error(name + " cannot be given that output here");
+    if (!SetsItsOutput(kind) && output != CompositorOutput{}) {
+        throw std::runtime_error(name + " cannot be given that output here");
+    }
     const int pixelsWide = output.width * output.scale;
     const int pixelsHigh = output.height * output.scale;
     if (kind == Kind::Labwc) {
@@ -497,7 +533,9 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland,
     if (kind == Kind::Labwc) {
         // wlroots's output window has no title here; it is the only window on the server.
         while (x.Children(x.Root()).empty()) {
-            if (!server->Running() || deadline.Passed()) throw std::runtime_error(name + " shows no output window");
+            if (!server->Running() || deadline.Passed()) {
+                throw std::runtime_error(name + " shows no output window" + SaidBy(*server));
+            }
             SleepFor(std::chrono::milliseconds(20));
         }
         outputWindow = x.Children(x.Root()).front();
@@ -505,7 +543,9 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland,
         // came before it has would take the screen for the smaller one.
         x.Resize(outputWindow, pixelsWide, pixelsHigh);
         while (WaylandOutputSize(runtime.Path(), socket) != std::make_pair(pixelsWide, pixelsHigh)) {
-            if (!server->Running() || deadline.Passed()) throw std::runtime_error(name + " kept its output's size");
+            if (!server->Running() || deadline.Passed()) {
+                throw std::runtime_error(name + " kept its output's size" + SaidBy(*server));
+            }
             SleepFor(std::chrono::milliseconds(20));
         }
         if (output.scale != 1) {
@@ -513,13 +553,15 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland,
             HelperProcess scaling({"wlr-randr", "--output", "X11-1", "--scale", std::to_string(output.scale)},
                                   ClientEnvironment());
             while (WaylandOutputScale(runtime.Path(), socket) != output.scale) {
-                if (!server->Running() || deadline.Passed()) throw std::runtime_error(name + " kept its output's scale");
+                if (!server->Running() || deadline.Passed()) {
+                    throw std::runtime_error(name + " kept its output's scale" + SaidBy(*server));
+                }
                 SleepFor(std::chrono::milliseconds(20));
             }
         }
         if (xwayland == Xwayland::On) xwaylandDisplay = XwaylandDisplayOf(server->Pid());
         if (xwayland == Xwayland::On && xwaylandDisplay.empty()) {
-            throw std::runtime_error(name + " listens on no X display for XWayland");
+            throw std::runtime_error(name + " listens on no X display for XWayland" + SaidBy(*server));
         }
         return;
     }
@@ -527,7 +569,9 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland,
                                     : MutterNests()      ? "mutter"
                                                          : "Mutter Development Kit";
     while ((outputWindow = x.WaitForWindow(outputTitle, Deadline::In(std::chrono::milliseconds(0)))) == 0) {
-        if (!server->Running() || deadline.Passed()) throw std::runtime_error(name + " shows no output window");
+        if (!server->Running() || deadline.Passed()) {
+            throw std::runtime_error(name + " shows no output window" + SaidBy(*server));
+        }
         SleepFor(std::chrono::milliseconds(20));
     }
     // Weston's desktop shell is a client of its own; windows it has not yet seen are not placed.
@@ -535,7 +579,7 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland,
         outputWindow, [](const Image& shown) { return !(shown.At(shown.width / 2, shown.height / 2) == kBlack); },
         deadline);
     if (desktop.At(desktop.width / 2, desktop.height / 2) == kBlack)
-        throw std::runtime_error(name + " shows no desktop");
+        throw std::runtime_error(name + " shows no desktop" + SaidBy(*server));
     if (kind == Kind::Weston) {
         // Weston's X11 backend takes the pointer as on its output once the pointer enters the
         // output's window. Xvfb's pointer starts in the middle of the screen, under the window as
@@ -558,13 +602,15 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland,
             return shown.width == kWidth && shown.height == kHeight && !(shown.At(kWidth - 20, kHeight - 20) == kBlack);
         };
         if (!resized(x.CaptureUntil(outputWindow, resized, deadline))) {
-            throw std::runtime_error(name + " did not follow its viewer's new size");
+            throw std::runtime_error(name + " did not follow its viewer's new size" + SaidBy(*server));
         }
     }
     if (xwayland == Xwayland::On) {
         // Both listen for X clients before they show the desktop.
         xwaylandDisplay = XwaylandDisplayOf(server->Pid());
-        if (xwaylandDisplay.empty()) throw std::runtime_error(name + " listens on no X display for XWayland");
+        if (xwaylandDisplay.empty()) {
+            throw std::runtime_error(name + " listens on no X display for XWayland" + SaidBy(*server));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -31,8 +32,8 @@ void SleepFor(std::chrono::milliseconds duration);
 // Environment changes for a child: a value sets the variable, nothing unsets it.
 using Environment = std::map<std::string, std::optional<std::string>>;
 
-// A helper program in the background with its output discarded, stopped when this goes. One that
-// cannot be started throws, naming it.
+// A helper program in the background, stopped when this goes. What it writes goes to a file of
+// its own, for the report of one that ends too soon. One that cannot be started throws, naming it.
 class HelperProcess {
 public:
     HelperProcess(const std::vector<std::string>& command, const Environment& changes);
@@ -45,8 +46,11 @@ public:
     pid_t Pid() const { return pid; }
     // Kills it at once, as a crash does, and waits for it to end.
     void Kill();
+    // The last few lines it wrote, joined into one.
+    std::string LastWords() const;
 
 private:
+    std::FILE* said = nullptr;
     pid_t pid = -1;
     bool ended = false;
 };

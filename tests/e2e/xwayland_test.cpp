@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -20,10 +21,28 @@ protected:
     }
     Compositor::Kind CompositorKind() const override { return GetParam(); }
     Compositor::Xwayland Xwayland() const override { return Compositor::Xwayland::On; }
+    // The compositor's window manager gives a new window the focus in its own time, and mutter on
+    // a busy machine now and then gives it none: the server's focus then stays with the window
+    // under the pointer, which is not the game's, and keys never reach it. So the game's window is
+    // waited for as the active one with the focus, and where the window manager has not made it
+    // so, it is activated as a task bar does.
     void LaunchOnXwayland() {
         Environment changes = compositor->XwaylandClientEnvironment();
         changes.emplace("SDL_VIDEODRIVER", "x11");
         LaunchOnDesktop(changes);
+        if (HasFatalFailure()) return;
+        XClient xwayland = OnXwayland();
+        const unsigned long gameWindow = GameWindowOn(xwayland);
+        ASSERT_NE(gameWindow, 0u) << "no X window of the game's on XWayland";
+        const auto focused = [&] {
+            return xwayland.ActiveWindow() == gameWindow && xwayland.Focused() == gameWindow;
+        };
+        for (const Deadline deadline = Deadline::In(3s); !focused() && !deadline.Passed();) SleepFor(10ms);
+        if (focused()) return;
+        std::printf("the window manager left the game's window without the focus; it is activated\n");
+        xwayland.Activate(gameWindow);
+        for (const Deadline deadline = Deadline::In(10s); !focused() && !deadline.Passed();) SleepFor(10ms);
+        ASSERT_TRUE(focused()) << "the game's window never got the focus";
     }
 
     // A client of the test's own on the XWayland server, where the game's window is.
@@ -32,8 +51,20 @@ protected:
         return XClient(*xwayland.at("DISPLAY"), xwayland.at("XAUTHORITY"));
     }
 
-    // The game's window there, or 0.
-    unsigned long GameWindowOn(XClient& xwayland) const { return xwayland.WaitForWindow("Zarvex", Deadline::In(10s)); }
+    // The game's own window there, or 0. Mutter frames it in a window of the same title.
+    unsigned long GameWindowOn(XClient& xwayland) const {
+        unsigned long found = xwayland.WaitForWindow("Zarvex", Deadline::In(10s));
+        for (bool framed = found != 0; framed;) {
+            framed = false;
+            for (const unsigned long child : xwayland.Children(found)) {
+                if (xwayland.Title(child) != "Zarvex") continue;
+                found = child;
+                framed = true;
+                break;
+            }
+        }
+        return found;
+    }
 
     // Closes the window as its title bar's close button does and expects the game to quit. On
     // mutter and labwc the button is clicked. Weston 10's frames for X windows now and then ignore
