@@ -739,7 +739,10 @@ std::optional<int> GameProcess::WaitForExit(Deadline deadline) {
     return status;
 }
 
-void GameProcess::Signal(int signal) const { kill(pid, signal); }
+// Once reaped, its number may already name another process.
+void GameProcess::Signal(int signal) const {
+    if (!status) kill(pid, signal);
+}
 
 bool GameProcess::Running() {
     if (!status) status = Reap(pid, Deadline::In(std::chrono::milliseconds(0)));

@@ -221,6 +221,7 @@ public:
     // Waits for the process to end and gives its wait status, or nothing at the deadline. Once it
     // has ended, everything it wrote has been read.
     std::optional<int> WaitForExit(Deadline deadline);
+    // Sends it `signal`, unless it has ended and been reaped.
     void Signal(int signal) const;
     // Closes the reading end of the game's standard output, as a reader that went away does.
     void AbandonOutput();

@@ -1,6 +1,9 @@
 #include "tests/e2e/harness.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
 
 // Xlib defines macros (None, Bool) that clash with names in gtest, so it comes last.
 #include <X11/Xlib.h>
@@ -53,6 +56,38 @@ TEST(HarnessFailureTest, SaysWhichProgramCouldNotStartAndWhy) {
         EXPECT_EQ(report.rfind("Xvfb did not start: ", 0), 0u) << report;
         EXPECT_NE(report.find("Fatal server error: Couldn't add screen 0"), std::string::npos) << report;
     }
+}
+
+// The report of a helper that ended before it was ready holds the last words it wrote.
+TEST(HarnessFailureTest, AHelperThatEndsTooSoonIsReportedWithWhatItSaid) {
+    const TemporaryFolder folder;
+    HelperProcess helper({"sh", "-c", "echo starting; echo 'no socket for you' >&2; exit 1"}, {});
+    try {
+        WaitForSocket(folder.Path() + "/socket", helper, Deadline::In(10s), "the helper");
+        ADD_FAILURE() << "no socket, and no failure";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "the helper did not start (it said: starting no socket for you)");
+    }
+}
+
+// A process that has ended and been reaped gives up its number, which the kernel soon hands to
+// another: pid_max is 32768 on these machines. The harness signals no game after reaping it.
+TEST(HarnessFailureTest, AGameThatHasBeenReapedIsNeverSignalled) {
+    // The kernel hands out the number after ns_last_pid next; only root may set it.
+    if (!std::ofstream("/proc/sys/kernel/ns_last_pid")) GTEST_SKIP() << "only root can have a number handed out again";
+    GameProcess game("", {{"DISPLAY", std::nullopt}}, GameProcess::Stdout::Captured, {"--version"});
+    ASSERT_TRUE(game.WaitForExit(Deadline::In(10s)));
+    // Processes that start elsewhere in between may take the number first.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::ofstream("/proc/sys/kernel/ns_last_pid") << game.Pid() - 1;
+        HelperProcess stranger({"sleep", "60"}, {});
+        if (stranger.Pid() != game.Pid()) continue;
+        game.Signal(SIGKILL);
+        SleepFor(300ms);
+        EXPECT_TRUE(stranger.Running()) << "the reaped game's signal ended the process that took its number";
+        return;
+    }
+    GTEST_SKIP() << "the number went to another process every time";
 }
 
 }  // namespace

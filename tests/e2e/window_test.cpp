@@ -197,8 +197,9 @@ private:
 };
 
 // SDL 2 before 2.30 dies in SDL_Init on Wayland without a seat. There the game takes X11 where an
-// X server answers, and otherwise ends with status 2 and the reason; an SDL without the fault
-// plays on the compositor, where a controller could steer.
+// X server answers, as every SDL 2 does, and otherwise ends with status 2 and the reason; an SDL
+// without the fault plays on the compositor, where a controller could steer, and SDL 3, which
+// prefers Wayland, does so with an X server beside it too.
 TEST(GameFailureTest, ACompositorWithoutASeatNeverCrashesIt) {
     const XServer server;
     const SeatlessCompositor compositor;
@@ -209,7 +210,7 @@ TEST(GameFailureTest, ACompositorWithoutASeatNeverCrashesIt) {
         Environment changes;
         bool playsOnX11;
     } cases[] = {
-        {"an X server beside it", server.Display(), {}, true},
+        {"an X server beside it", server.Display(), {}, !RunsOnSdl3()},
         {"no X server", "", {{"DISPLAY", std::nullopt}}, false},
         {"Wayland asked for", server.Display(), {{"SDL_VIDEODRIVER", "wayland"}}, false},
     };
