@@ -3,7 +3,7 @@
 # chroot, as a user with sudo who is not root, from a clone of this checkout's current commit
 # (uncommitted changes are not part of it). Per distribution it runs the play command on a
 # private Xvfb until the window titled Zarvex appears, then the test command (whole on Debian
-# 13, its plain build on testing; on Debian 12 only its installs, see builds_of), and prints one
+# 13 and testing; on Debian 12 only its installs, see builds_of), and prints one
 # line: passed, or failed with what failed. The log also gets the key codes that the
 # distribution's SDL gives under several keyboard layouts (scripts/keymaps.sh).
 #
@@ -202,14 +202,15 @@ play() {
     [[ -n "$found" ]]
 }
 
-# The builds of the test command a run takes: all three on the current Debian, as a new user runs
-# it; the plain one on testing, which is what differs there. On Debian 12 none: the machine CI runs
-# on is a fresh Debian 12, where the test command runs whole as root, so the chroot adds only its
-# installs through sudo.
+# The builds of the test command a run takes: all three on Debian 13 and on testing, as a new user
+# runs it there; the plain one on Debian 13 with sdl2-compat and under emulation, where testing
+# covers the sanitizers' libraries and qemu would take hours over them. On Debian 12 none: the
+# machine CI runs on is a fresh Debian 12, where the test command runs whole as root, so the
+# chroot adds only its installs through sudo.
 builds_of() {
     case $1 in
         bookworm) ;;
-        trixie) echo plain thread address ;;
+        trixie | forky) echo plain thread address ;;
         *) echo plain ;;
     esac
 }

@@ -9,16 +9,26 @@
 //   button NAME 0|1      lets go of or presses a button (SDL's names: a, start, dpdown, ...)
 //   axis NAME VALUE      moves an axis (leftx, lefty, ...) to a value from -32768 to 32767
 // and answers a button or an axis once the game's SDL has taken it up and queued its events.
+//
+// SDL's joysticks belong to the thread that takes the game's events, as a real controller's
+// do: SDL 3 takes its locks in one order in SDL_Init and in another when a joystick is attached
+// from elsewhere. So the socket's thread only hands each command over, and the game's own thread
+// carries it out, a step each time it asks SDL for events, until the command has its answer.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,73 +38,127 @@
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
-// Waits up to ten seconds for `done`.
-template <typename Condition>
-bool WaitUntil(Condition done) {
-    for (const auto end = std::chrono::steady_clock::now() + 10s; !done();) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(5ms);
+// A command as the game's thread carries it out: each call goes as far as it can, and gives the
+// answer once there is one.
+using Step = std::function<std::optional<std::string>()>;
+
+// Hands commands from the socket's thread to the game's and their answers back.
+class Handover {
+public:
+    std::string Carry(Step step) {
+        std::unique_lock lock(mutex);
+        pending = std::move(step);
+        answer.reset();
+        answered.wait(lock, [&] { return answer.has_value(); });
+        return *answer;
     }
-    return true;
+
+    // On the game's thread, each time it asks SDL for events.
+    void TakeAStep() {
+        const std::lock_guard lock(mutex);
+        if (!pending) return;
+        if (auto done = pending()) {
+            pending = nullptr;
+            answer = std::move(done);
+            answered.notify_one();
+        }
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable answered;
+    Step pending;
+    std::optional<std::string> answer;
+};
+
+Handover& TheHandover() {
+    static Handover handover;
+    return handover;
 }
 
+// A step that waits up to ten seconds for `done`, then answers "ok", or `failure` at the deadline.
+template <typename Condition>
+Step WaitFor(Condition done, std::string failure) {
+    const auto end = Clock::now() + 10s;
+    return [=]() -> std::optional<std::string> {
+        if (done()) return "ok";
+        if (Clock::now() >= end) return "error: " + failure;
+        return std::nullopt;
+    };
+}
+
+// Lives on the game's thread, in the steps it carries out.
 class Helper {
 public:
-    std::string Run(const std::string& line) {
+    Step StepFor(const std::string& line) {
         std::istringstream words(line);
         std::string command, name;
         long value = 0;
         words >> command;
-        // SDL's own subsystems must be up: the game starts them before its window.
-        if (!WaitUntil([] { return SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0; })) return "error: SDL never started";
         if (command == "plug") return Plug();
         if (command == "unplug") return Unplug();
-        if (!(words >> name >> value)) return "error: expected a name and a value";
-        if (!pad) return "error: no controller plugged in";
+        if (!(words >> name >> value)) return Answer("error: expected a name and a value");
         if (command == "button") {
-            const SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
-            if (button == SDL_CONTROLLER_BUTTON_INVALID) return "error: no button " + name;
-            pad->SetButton(button, value != 0);
-            return Seen([&] { return pad->Shows(button, value != 0); });
+            return [this, name, value, then = Step()]() mutable -> std::optional<std::string> {
+                if (then) return then();
+                if (!pad) return "error: no controller plugged in";
+                const SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
+                if (button == SDL_CONTROLLER_BUTTON_INVALID) return "error: no button " + name;
+                pad->SetButton(button, value != 0);
+                then = WaitFor([this, button, value] { return pad->Shows(button, value != 0); }, kNotTakenUp);
+                return std::nullopt;
+            };
         }
         if (command == "axis") {
-            const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(name.c_str());
-            if (axis == SDL_CONTROLLER_AXIS_INVALID) return "error: no axis " + name;
-            pad->SetAxis(axis, static_cast<int16_t>(value));
-            return Seen([&] { return pad->Shows(axis, static_cast<int16_t>(value)); });
+            return [this, name, value, then = Step()]() mutable -> std::optional<std::string> {
+                if (then) return then();
+                if (!pad) return "error: no controller plugged in";
+                const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(name.c_str());
+                if (axis == SDL_CONTROLLER_AXIS_INVALID) return "error: no axis " + name;
+                const auto position = static_cast<int16_t>(value);
+                pad->SetAxis(axis, position);
+                then = WaitFor([this, axis, position] { return pad->Shows(axis, position); }, kNotTakenUp);
+                return std::nullopt;
+            };
         }
-        return "error: no command " + command;
+        return Answer("error: no command " + command);
     }
 
 private:
-    template <typename Condition>
-    static std::string Seen(Condition seen) {
-        return WaitUntil(seen) ? "ok" : "error: the game's SDL never took it up";
+    static constexpr const char* kNotTakenUp = "the game's SDL never took it up";
+
+    static Step Answer(std::string answer) {
+        return [answer] { return std::optional<std::string>(answer); };
     }
 
-    std::string Plug() {
-        if (pad) return "error: a controller is plugged in already";
-        pad = std::make_unique<VirtualController>();
-        if (!pad->Plugged()) {
+    Step Plug() {
+        return [this, then = Step()]() mutable -> std::optional<std::string> {
+            if (then) return then();
+            if (pad) return "error: a controller is plugged in already";
+            pad = std::make_unique<VirtualController>();
+            if (!pad->Plugged()) {
+                pad.reset();
+                return std::string("error: ") + SDL_GetError();
+            }
+            const SDL_JoystickID id = pad->InstanceId();
+            then = WaitFor([id] { return SDL_GameControllerFromInstanceID(id) != nullptr; },
+                           "the game never opened the controller");
+            return std::nullopt;
+        };
+    }
+
+    Step Unplug() {
+        return [this, then = Step()]() mutable -> std::optional<std::string> {
+            if (then) return then();
+            if (!pad) return "error: no controller plugged in";
+            const SDL_JoystickID id = pad->InstanceId();
             pad.reset();
-            return std::string("error: ") + SDL_GetError();
-        }
-        const SDL_JoystickID id = pad->InstanceId();
-        if (!WaitUntil([id] { return SDL_GameControllerFromInstanceID(id) != nullptr; })) {
-            return "error: the game never opened the controller";
-        }
-        return "ok";
-    }
-
-    std::string Unplug() {
-        if (!pad) return "error: no controller plugged in";
-        const SDL_JoystickID id = pad->InstanceId();
-        pad.reset();
-        if (!WaitUntil([id] { return SDL_GameControllerFromInstanceID(id) == nullptr; })) {
-            return "error: the game never closed the controller";
-        }
-        return "ok";
+            then = WaitFor([id] { return SDL_GameControllerFromInstanceID(id) == nullptr; },
+                           "the game never closed the controller");
+            return std::nullopt;
+        };
     }
 
     std::unique_ptr<VirtualController> pad;
@@ -119,7 +183,7 @@ void Serve(const std::string& path) {
     for (ssize_t got; (got = read(connection, buffer, sizeof buffer)) > 0;) {
         pending.append(buffer, static_cast<size_t>(got));
         for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            const std::string reply = helper.Run(pending.substr(0, end)) + "\n";
+            const std::string reply = TheHandover().Carry(helper.StepFor(pending.substr(0, end))) + "\n";
             if (write(connection, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size())) return;
         }
     }
@@ -128,9 +192,25 @@ void Serve(const std::string& path) {
 
 // The game ends with exit(), or a signal, while this thread may still wait: it is never joined.
 __attribute__((constructor)) void StartHelper() {
+    // The programs the game starts are not to load the helper too: libdecor's GTK plugin starts
+    // glycin's image loaders, which a helper built with a sanitizer's runtime would end at once.
+    unsetenv("LD_PRELOAD");
     const char* path = std::getenv("ZARVEX_TEST_CONTROLLER_SOCKET");
     if (path == nullptr) return;
     std::thread(Serve, std::string(path)).detach();
 }
 
 }  // namespace
+
+// The game's thread asks SDL for its events here: the helper's step comes first.
+extern "C" int SDL_PollEvent(SDL_Event* event) {
+    static const auto next = reinterpret_cast<int (*)(SDL_Event*)>(dlsym(RTLD_NEXT, "SDL_PollEvent"));
+    TheHandover().TakeAStep();
+    return next(event);
+}
+
+extern "C" int SDL_WaitEventTimeout(SDL_Event* event, int timeout) {
+    static const auto next = reinterpret_cast<int (*)(SDL_Event*, int)>(dlsym(RTLD_NEXT, "SDL_WaitEventTimeout"));
+    TheHandover().TakeAStep();
+    return next(event, timeout);
+}
