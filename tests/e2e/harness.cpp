@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -187,29 +188,37 @@ void HelperProcess::Kill() {
     ended = Reap(pid, Deadline::In(std::chrono::seconds(5))).has_value();
 }
 
-XServer::XServer(const std::string& screen) {
+namespace {
+
+// The X display numbers the test servers take, well above the first 33: that is all a wlroots
+// compositor such as labwc tries for its XWayland, and it does not start without one. The low
+// numbers that Xvfb would take by itself are left for the compositors' XWayland servers. The
+// numbers are shared with every X server on the machine, a chroot's too, through the abstract
+// sockets that servers listen on.
+constexpr int kFirstTestDisplay = 1000;
+constexpr int kLastTestDisplay = 29999;
+
+// One Xvfb on `display`, whose number it writes once it accepts connections; its words go to
+// `errors`. Gives whether it started, and ends it where it did not.
+bool StartXvfb(pid_t& pid, int display, const std::string& screen, std::FILE* errors, std::string& number) {
     int displayPipe[2];
     Check(pipe(displayPipe) == 0, "pipe");
-    // What Xvfb says goes to a file of its own, for the report when it does not start.
-    std::FILE* errors = std::tmpfile();
-    Check(errors != nullptr, "tmpfile");
     const std::string fd = std::to_string(displayPipe[1]);
     try {
-        pid = Launch({"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, [&] {
-            close(displayPipe[0]);
-            DiscardOutputInChild();
-            dup2(fileno(errors), STDERR_FILENO);
-        });
+        pid = Launch({"Xvfb", ":" + std::to_string(display), "-displayfd", fd, "-screen", "0", screen, "-nolisten",
+                      "tcp", "-noreset"},
+                     [&] {
+                         close(displayPipe[0]);
+                         DiscardOutputInChild();
+                         dup2(fileno(errors), STDERR_FILENO);
+                     });
     } catch (...) {
         close(displayPipe[0]);
         close(displayPipe[1]);
-        std::fclose(errors);
         throw;
     }
     close(displayPipe[1]);
-
-    // Xvfb picks a free display itself and writes its number once it accepts connections.
-    std::string number;
+    number.clear();
     const Deadline deadline = Deadline::In(std::chrono::seconds(15));
     while (number.find('\n') == std::string::npos && !deadline.Passed()) {
         pollfd readable{displayPipe[0], POLLIN, 0};
@@ -220,13 +229,44 @@ XServer::XServer(const std::string& screen) {
         number.append(buffer, size_t(count));
     }
     close(displayPipe[0]);
-    if (number.find('\n') == std::string::npos) {
-        Stop(pid);
-        const std::string words = LastWords(errors);
+    if (number.find('\n') != std::string::npos) return true;
+    Stop(pid);
+    pid = -1;
+    return false;
+}
+
+// Whether Xvfb's last words say that another server has the display.
+bool DisplayTaken(const std::string& words) {
+    return words.find("already active") != std::string::npos ||
+           words.find("Cannot establish any listening sockets") != std::string::npos;
+}
+
+}  // namespace
+
+XServer::XServer(const std::string& screen) {
+    // What Xvfb says goes to a file of its own, for the report when it does not start.
+    std::FILE* errors = std::tmpfile();
+    Check(errors != nullptr, "tmpfile");
+    std::random_device seed;
+    std::mt19937 numbers(seed());
+    std::uniform_int_distribution<int> displays(kFirstTestDisplay, kLastTestDisplay);
+    std::string number;
+    std::string words;
+    try {
+        // Another server may hold the number drawn: another is drawn.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (StartXvfb(pid, displays(numbers), screen, errors, number)) break;
+            words = LastWords(errors);
+            if (!DisplayTaken(words)) break;
+            Check(ftruncate(fileno(errors), 0) == 0, "ftruncate");
+            std::rewind(errors);
+        }
+    } catch (...) {
         std::fclose(errors);
-        throw std::runtime_error("Xvfb did not start" + (words.empty() ? "" : ": " + words));
+        throw;
     }
     std::fclose(errors);
+    if (pid < 0) throw std::runtime_error("Xvfb did not start" + (words.empty() ? "" : ": " + words));
     display = ":" + number.substr(0, number.find('\n'));
 }
 

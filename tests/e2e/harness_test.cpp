@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <fstream>
+#include <memory>
+#include <vector>
 
 // Xlib defines macros (None, Bool) that clash with names in gtest, so it comes last.
 #include <X11/Xlib.h>
@@ -88,6 +90,15 @@ TEST(HarnessFailureTest, AGameThatHasBeenReapedIsNeverSignalled) {
         return;
     }
     GTEST_SKIP() << "the number went to another process every time";
+}
+
+// wlroots compositors such as labwc try only the first 33 X displays for their XWayland, and do
+// not start without one; parallel cases start many X servers of their own.
+TEST(XServerTest, ManyTestServersLeaveLabwcADisplayForItsXwayland) {
+    if (!Compositor::Installed(Compositor::Kind::Labwc)) GTEST_SKIP() << "labwc is not installed";
+    std::vector<std::unique_ptr<XServer>> servers;
+    for (int i = 0; i < 34; ++i) servers.push_back(std::make_unique<XServer>("320x240x24"));
+    EXPECT_NO_THROW(Compositor(servers.front()->Display(), Compositor::Kind::Labwc, Compositor::Xwayland::On));
 }
 
 }  // namespace
