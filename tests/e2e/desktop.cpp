@@ -118,7 +118,9 @@ void DesktopTest::LaunchOnDesktop(const Environment& changes) {
     // A compositor that composites through software OpenGL on a busy machine can take
     // seconds over its first picture of a new window.
     const Image desktop = x.CaptureUntil(x.Root(), ShowsTheCast, Deadline::In(20s));
-    ASSERT_TRUE(ShowsTheCast(desktop)) << "the cast is not on the desktop; stderr: " << game->Errors();
+    ASSERT_TRUE(ShowsTheCast(desktop)) << "the cast is not on the desktop (the desktop: " << SavedForTheReport(desktop)
+                                       << "; the game's own Wayland buffers: " << (DrawsInItsOwnBuffers(*game) ? "yes" : "no")
+                                       << "); stderr: " << game->Errors();
     const Bounds player = BoundsOf(desktop, kBlue);
     left = player.left;
     top = player.top;

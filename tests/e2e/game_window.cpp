@@ -1,6 +1,12 @@
 #include "tests/e2e/game_window.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,6 +38,19 @@ bool InTheDisc(int column, int row, int side) {
 }
 
 }  // namespace
+
+std::string SavedForTheReport(const Image& image) {
+    const testing::TestInfo* running = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = running != nullptr ? std::string(running->test_suite_name()) + "." + running->name() : "picture";
+    std::replace(name.begin(), name.end(), '/', '-');
+    const std::string path = testing::TempDir() + "zarvex-" + name + "-" + std::to_string(getpid()) + ".ppm";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return "(not saved: " + std::string(std::strerror(errno)) + ")";
+    std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
+    std::fwrite(image.pixels.data(), sizeof(Rgb), image.pixels.size(), file);
+    std::fclose(file);
+    return path;
+}
 
 bool ShowsTheCast(const Image& image) {
     return BoundsOf(image, kBlue).count == 400 && BoundsOf(image, kOrange).count == 400 &&
