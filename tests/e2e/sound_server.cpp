@@ -170,9 +170,10 @@ std::vector<Burst> BurstsOf(const std::vector<int16_t>& samples, double gapMilli
         const bool loud = std::sqrt(energy / kWindow) > kFaintLevel;
         if (loud) {
             if (quietWindows >= gapWindows || bursts.empty()) {
-                bursts.push_back({window * kWindow, 0});
+                bursts.push_back({window * kWindow, 0, 0});
             }
             bursts.back().length = (window + 1) * kWindow - bursts.back().start;
+            bursts.back().sounding += kWindow;
             quietWindows = 0;
         } else {
             ++quietWindows;

@@ -60,9 +60,14 @@ inline constexpr int kRecordingRate = 48000;
 struct Burst {
     size_t start = 0;  // samples
     size_t length = 0;
+    // How much of it sounds. A stream that the sound server ran dry of, its player stalled on a
+    // busy machine, has short silences in the middle of an effect, which lengthen the burst but
+    // not its sound.
+    size_t sounding = 0;
     // The share of its energy within a semitone either side of `hertz`, from 0 to 1.
     double ShareAt(const std::vector<int16_t>& samples, double hertz) const;
     double Millis() const { return double(length) * 1000 / kRecordingRate; }
+    double SoundingMillis() const { return double(sounding) * 1000 / kRecordingRate; }
 };
 
 // The bursts of `samples`: louder than a faint level for at least 30 ms, apart from the next by

@@ -43,7 +43,9 @@ double ArpeggioShare(const std::vector<int16_t>& samples, const Burst& burst) {
 // Whether `burst` is the effect `expected` (a score at `scoreStep`), with what it is if not.
 testing::AssertionResult IsEffect(const std::vector<int16_t>& samples, const Burst& burst, Heard expected,
                                   int scoreStep = 0) {
-    const double millis = burst.Millis();
+    // How long it sounds: a busy machine that stalls the game's stream now and then leaves short
+    // silences in an effect, which PulseAudio on Debian testing stretched a death by 240 ms with.
+    const double millis = burst.SoundingMillis();
     const double step = std::pow(2.0, scoreStep / 12.0);
     bool matches = false;
     switch (expected) {
@@ -71,8 +73,9 @@ testing::AssertionResult IsEffect(const std::vector<int16_t>& samples, const Bur
         }
     }
     if (matches) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the burst at " << burst.start * 1000 / kRecordingRate << " ms, " << millis
-                                       << " ms long, is no " << NameOf(expected) << " (share at the arpeggio's notes "
+    return testing::AssertionFailure() << "the burst at " << burst.start * 1000 / kRecordingRate << " ms, "
+                                       << burst.Millis() << " ms long and sounding for " << millis << " ms, is no "
+                                       << NameOf(expected) << " (share at the arpeggio's notes "
                                        << ArpeggioShare(samples, burst) << ", at 1320 Hz times the step "
                                        << burst.ShareAt(samples, 1320 * step) << ")";
 }
@@ -135,7 +138,10 @@ protected:
         int peak = 0;
         for (const int16_t sample : samples) peak = std::max(peak, std::abs(int{sample}));
         std::ostringstream heard;
-        for (const Burst& burst : bursts) heard << " " << burst.start * 1000 / kRecordingRate << "+" << burst.Millis() << " ms";
+        for (const Burst& burst : bursts) {
+            heard << " " << burst.start * 1000 / kRecordingRate << "+" << burst.Millis() << " ms ("
+                  << burst.SoundingMillis() << " sounding)";
+        }
         SCOPED_TRACE("bursts:" + heard.str() + "; output: " + game->Output() + "; stderr: " + game->Errors());
         ASSERT_EQ(bursts.size(), expected.size()) << samples.size() * 1000 / kRecordingRate << " ms recorded, peak " << peak;
         size_t scores = 0;
