@@ -151,9 +151,11 @@ void DesktopTest::ClickTheCloseButtonAndExpectQuit() {
 void DesktopTest::ClickTheCloseButton() {
     // libdecor may draw the title bar a moment after the window's first frame.
     const auto findButton = [&](const Image& shown) { return CloseButtonOn(shown, left + 1280, top); };
-    const auto button = findButton(x.CaptureUntil(
-        x.Root(), [&](const Image& shown) { return findButton(shown).has_value(); }, Deadline::In(5s)));
-    ASSERT_TRUE(button) << "no close button in the title bar above (" << left + 1280 << ", " << top << ")";
+    const Image desktop = x.CaptureUntil(
+        x.Root(), [&](const Image& shown) { return findButton(shown).has_value(); }, Deadline::In(5s));
+    const auto button = findButton(desktop);
+    ASSERT_TRUE(button) << "no close button in the title bar above (" << left + 1280 << ", " << top
+                        << "); the desktop: " << SavedForTheReport(desktop);
     // libdecor's plugins find the button under the pointer when the pointer moves, not when it
     // enters the title bar. So the pointer comes from a few pixels away, as a hand moves, and
     // goes on moving a pixel to and fro on the glyph until the button lights up: then the
