@@ -8,7 +8,7 @@ bool RunsOnSdl3();
 
 // Whether SDL's Wayland driver dies in SDL_Init on a compositor that announces no input seat.
 // SDL 2 read its seat's state there before any seat had made it, up to 2.28; 2.30 makes that state
-// without a seat and fills it in when one comes, as SDL 3 always has.
+// without a seat and fills it in when one comes, as every SDL 3 release does.
 bool SdlWaylandCrashesWithoutASeat();
 
 // The linked SDL's version, "2.26.5".
