@@ -195,6 +195,7 @@ TEST_P(SoundTest, AStartAScoreAndADeathAreHeardInTheirOrderFromAStreamNamedZarve
 
     std::vector<Heard> expected{Heard::Start};
     for (int attempt = 1;; ++attempt) {
+        const size_t scoresBefore = ScoresIn(game->Output());
         const bool scored = ScoreAPoint(expected);
         if (!kInTime && !scored) {
             CloseAndExpectQuit();
@@ -212,8 +213,10 @@ TEST_P(SoundTest, AStartAScoreAndADeathAreHeardInTheirOrderFromAStreamNamedZarve
         Mark();
         expected.push_back(Heard::Death);
         // Effects that came so close together that they ran into one burst (a score right after
-        // the start, a death right after the score) are played again, on a recording of their own.
-        if (WaitUntilHeard(0) == expected.size() || attempt == 5) break;
+        // the start, a death right after the score) are played again, on a recording of their own;
+        // so is a second point right after the first, where the disc jumped onto the player.
+        const bool onePoint = ScoresIn(game->Output()) == scoresBefore + 1;
+        if ((onePoint && WaitUntilHeard(0) == expected.size()) || attempt == 5) break;
         recording.emplace(*sound);
         StartTheRun();
         expected = {Heard::Start};
