@@ -13,14 +13,21 @@
 
 namespace {
 
+// Every pixel of the colour lies in the square's box, and every other pixel of the box is the
+// disc's, which is drawn after the squares and may cover part of one.
 void ExpectSquare(const Image& image, Rgb color, int left, int top, int side, const char* name) {
     SCOPED_TRACE(name);
-    const Bounds square = BoundsOf(image, color);
-    EXPECT_EQ(square.left, left);
-    EXPECT_EQ(square.top, top);
-    EXPECT_EQ(square.right, left + side - 1);
-    EXPECT_EQ(square.bottom, top + side - 1);
-    EXPECT_EQ(square.count, side * side);
+    const Bounds shown = BoundsOf(image, color);
+    ASSERT_FALSE(shown.Empty());
+    EXPECT_GE(shown.left, left);
+    EXPECT_GE(shown.top, top);
+    EXPECT_LE(shown.right, left + side - 1);
+    EXPECT_LE(shown.bottom, top + side - 1);
+    int neither = 0;
+    for (int y = top; y < top + side; ++y) {
+        for (int x = left; x < left + side; ++x) neither += !(image.At(x, y) == color) && !(image.At(x, y) == kGreen);
+    }
+    EXPECT_EQ(neither, 0) << "pixels of the square's box that are neither its colour nor the disc's";
 }
 
 // Whether the pixel at (column, row) of a disc's box `side` pixels across (an even number) is
@@ -53,7 +60,7 @@ std::string SavedForTheReport(const Image& image) {
 }
 
 bool ShowsTheCast(const Image& image) {
-    return BoundsOf(image, kBlue).count == 400 && BoundsOf(image, kOrange).count == 400 &&
+    return !SquareOf(image, kBlue, 20, kGreen).Empty() && !SquareOf(image, kOrange, 20, kGreen).Empty() &&
            !BoundsOf(image, kGreen).Empty();
 }
 
@@ -82,7 +89,7 @@ void ExpectTheCastOnBlack(const Image& image, int left, int top, int scale) {
     EXPECT_EQ(disc.count, expectedCount);
     EXPECT_EQ(wrong, 0) << "pixels of the disc's box that differ from the disc";
 
-    const int squares = 2 * 400 * scale * scale;
+    const int squares = BoundsOf(image, kBlue).count + BoundsOf(image, kOrange).count;
     int black = 0;
     for (int y = top; y < top + 720 * scale; ++y) {
         for (int x = left; x < left + 1280 * scale; ++x) black += image.At(x, y) == kBlack;

@@ -891,6 +891,32 @@ Bounds BoundsOf(const Image& image, Rgb color) {
     return bounds;
 }
 
+Bounds SquareOf(const Image& image, Rgb color, int side, Rgb disc) {
+    const Bounds shown = BoundsOf(image, color);
+    if (shown.Empty() || shown.right - shown.left >= side || shown.bottom - shown.top >= side) return {};
+    const auto fits = [&](int left, int top) {
+        if (left < 0 || top < 0 || left + side > image.width || top + side > image.height) return false;
+        int inside = 0;
+        for (int y = top; y < top + side; ++y) {
+            for (int x = left; x < left + side; ++x) {
+                const Rgb pixel = image.At(x, y);
+                if (pixel == color) {
+                    ++inside;
+                } else if (!(pixel == disc)) {
+                    return false;
+                }
+            }
+        }
+        return inside == shown.count;
+    };
+    for (int top = shown.bottom - side + 1; top <= shown.top; ++top) {
+        for (int left = shown.right - side + 1; left <= shown.left; ++left) {
+            if (fits(left, top)) return {left, top, left + side - 1, top + side - 1, side * side};
+        }
+    }
+    return {};
+}
+
 namespace {
 
 // Xlib's own handler ends the process on any protocol error. Errors are recorded instead, per

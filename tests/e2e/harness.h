@@ -280,6 +280,12 @@ struct Bounds {
 };
 Bounds BoundsOf(const Image& image, Rgb color);
 
+// The box of a square of `color`, `side` pixels across, as it shows beneath the disc (`disc`'s
+// colour), which is drawn after the squares and lands at random, now and then on one of them:
+// every pixel of the colour inside the box, and every other pixel of the box the disc's. Empty
+// where there is no such square.
+Bounds SquareOf(const Image& image, Rgb color, int side, Rgb disc);
+
 // An X request that met a window which is not there (any more), or another X protocol error.
 class XRequestFailed : public std::runtime_error {
 public:

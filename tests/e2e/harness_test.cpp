@@ -92,6 +92,46 @@ TEST(HarnessFailureTest, AGameThatHasBeenReapedIsNeverSignalled) {
     GTEST_SKIP() << "the number went to another process every time";
 }
 
+// The disc lands at random, now and then over a square: the chaser's corner at the start.
+TEST(ImageTest, ASquarePartlyBeneathTheDiscIsStillTheSquare) {
+    const Rgb orange{255, 145, 0};
+    const Rgb green{0, 247, 124};
+    const struct {
+        const char* name;
+        int discLeft, discTop;  // of its 40 by 40 box; the square's box is 20 by 20 at (60, 60)
+    } cases[] = {
+        {"the disc elsewhere", 0, 0},
+        {"over the square's lower right", 70, 70},
+        {"over its upper left", 30, 30},
+        {"over its left half", 40, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image{120, 120, std::vector<Rgb>(120 * 120, Rgb{0, 0, 0})};
+        const auto paint = [&](int x, int y, Rgb color) { image.pixels[size_t(y) * 120 + size_t(x)] = color; };
+        for (int y = 60; y < 80; ++y) {
+            for (int x = 60; x < 80; ++x) paint(x, y, orange);
+        }
+        for (int y = c.discTop; y < c.discTop + 40; ++y) {
+            for (int x = c.discLeft; x < c.discLeft + 40; ++x) {
+                const double dx = x + 0.5 - (c.discLeft + 20);
+                const double dy = y + 0.5 - (c.discTop + 20);
+                if (dx * dx + dy * dy <= 400 && x < 120 && y < 120) paint(x, y, green);
+            }
+        }
+        const Bounds square = SquareOf(image, orange, 20, green);
+        ASSERT_FALSE(square.Empty());
+        EXPECT_EQ(std::make_pair(square.left, square.top), std::make_pair(60, 60));
+        EXPECT_EQ(std::make_pair(square.right, square.bottom), std::make_pair(79, 79));
+    }
+    // A pixel of another colour in the box is no part of the square.
+    Image spoiled{40, 40, std::vector<Rgb>(40 * 40, Rgb{0, 0, 0})};
+    for (int y = 10; y < 30; ++y) {
+        for (int x = 10; x < 30; ++x) spoiled.pixels[size_t(y) * 40 + size_t(x)] = (x == 29 && y == 29) ? Rgb{1, 1, 1} : orange;
+    }
+    EXPECT_TRUE(SquareOf(spoiled, orange, 20, green).Empty());
+}
+
 // wlroots compositors such as labwc try only the first 33 X displays for their XWayland, and do
 // not start without one; parallel cases start many X servers of their own.
 TEST(XServerTest, ManyTestServersLeaveLabwcADisplayForItsXwayland) {
