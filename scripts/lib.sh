@@ -3,6 +3,7 @@
 #   installed, as_root, apt_as_root,      Debian packages, installed as root or through sudo,
 #   install_missing                       apt waiting for the package manager's lock
 #   start_xvfb, stop_xvfb                 a private X server
+#   test_jobs                             how many test cases run at once
 #   weston_ini                            the quiet desktop that Weston shows in tests and benchmarks
 #   failures_in, job_line                 the one line a job of CI prints
 
@@ -72,6 +73,15 @@ stop_xvfb() {
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=""
+}
+
+# How many test cases run at once: half as many as there are cores, and two at the least. An
+# end-to-end case keeps more than a core busy (the game's two loops, an X server, often a
+# compositor and a sound server): one case a core on fifteen cores left compositors taking over
+# 20 s for their first picture under ThreadSanitizer, and sound breaking up.
+test_jobs() {
+    local jobs=$(($(nproc) / 2))
+    echo $((jobs < 2 ? 2 : jobs))
 }
 
 # The Weston configuration of the tests and benchmarks, for its --config option.

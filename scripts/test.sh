@@ -6,6 +6,7 @@
 # (CMakePresets.json), in build-NAME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 scripts/install-deps.sh test
 
 builds=("$@")
@@ -24,5 +25,5 @@ for build in "${builds[@]}"; do
     echo "=== $build build ==="
     cmake --preset "$build"
     cmake --build --preset "$build" --parallel "$(nproc)"
-    ctest --preset "$build" --parallel "$(nproc)"
+    ctest --preset "$build" --parallel "$(test_jobs)"
 done
