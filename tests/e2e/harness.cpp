@@ -245,8 +245,7 @@ bool DisplayTaken(const std::string& words) {
 
 XServer::XServer(const std::string& screen) {
     // What Xvfb says goes to a file of its own, for the report when it does not start.
-    std::FILE* errors = std::tmpfile();
-    Check(errors != nullptr, "tmpfile");
+    std::FILE* errors = FileForWords();
     std::random_device seed;
     std::mt19937 numbers(seed());
     std::uniform_int_distribution<int> displays(kFirstTestDisplay, kLastTestDisplay);
@@ -259,7 +258,6 @@ XServer::XServer(const std::string& screen) {
             words = LastWords(errors);
             if (!DisplayTaken(words)) break;
             Check(ftruncate(fileno(errors), 0) == 0, "ftruncate");
-            std::rewind(errors);
         }
     } catch (...) {
         std::fclose(errors);
@@ -506,9 +504,7 @@ bool Compositor::SetsItsOutput(Kind kind) { return kind != Kind::Mutter || Mutte
 Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland, CompositorOutput output) : socket("zarvex-test") {
     const Deadline deadline = Deadline::In(std::chrono::seconds(20));
     const std::string name = ProgramOf(kind);
-    if (!SetsItsOutput(kind) && output != CompositorOutput{}) {
-        throw std::runtime_error(name + " cannot be given that output here");
-    }
+    if (!SetsItsOutput(kind) && output != CompositorOutput{}) throw std::runtime_error(name + " cannot be given that output here");
     const int pixelsWide = output.width * output.scale;
     const int pixelsHigh = output.height * output.scale;
     if (kind == Kind::Labwc) {
