@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     game.Opening = ChooseWindow(LoadWindowChoice(game.WindowStateFile), options.window);
     game.World = NewZarvexWorld(&game.Sounds);
     game.ControllerKeys = ZarvexControllerKeys();
+    game.KeyboardKeys = ZarvexKeyboardKeys();
     game.SoundEffects = ZarvexSoundEffects();
 
     Print("Press RETURN to start\n");

@@ -6,6 +6,7 @@
 #include "engine/core/contracts.h"
 #include "engine/frame/game.h"
 #include "engine/input/controller_binding.h"
+#include "engine/input/key_binding.h"
 #include "engine/platform/console.h"
 #include "engine/platform/process.h"
 #include "engine/platform/random.h"

@@ -14,3 +14,8 @@ inline ControllerBinding ZarvexControllerKeys() {
         {ControllerInput::ButtonSouth, kKeyReturn}, {ControllerInput::Start, kKeyEscape},
     };
 }
+
+// The arrow keys steer as W, A, S and D, with the same priority.
+inline KeyBinding ZarvexKeyboardKeys() {
+    return {{kKeyUp, kKeyW}, {kKeyLeft, kKeyA}, {kKeyDown, kKeyS}, {kKeyRight, kKeyD}};
+}

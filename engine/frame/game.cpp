@@ -196,8 +196,11 @@ void Game::HandleKeyEvent(const SDL_KeyboardEvent& key) {
         HearTheWorld();
         sound.SetMuted(!sound.Muted());
     }
-    const int64_t code = KeyCodeOf(key.keysym);
-    SetHeld({kKeyboardDevice, static_cast<int32_t>(code)}, code, key.state == SDL_PRESSED);
+    const int64_t pressed = KeyCodeOf(key.keysym);
+    const auto bound = KeyboardKeys.find(pressed);
+    const int64_t code = bound == KeyboardKeys.end() ? pressed : bound->second;
+    // The key is the source, so that two keys bound to one code hold it until both are let go.
+    SetHeld({kKeyboardDevice, static_cast<int32_t>(pressed)}, code, key.state == SDL_PRESSED);
 }
 
 void Game::HandleControllerButton(const SDL_ControllerButtonEvent& button) {

@@ -11,6 +11,7 @@
 #include "engine/input/controller_binding.h"
 #include "engine/input/controllers.h"
 #include "engine/input/held_inputs.h"
+#include "engine/input/key_binding.h"
 #include "engine/presenters/presenter.h"
 #include "engine/sound/sound_cues.h"
 #include "engine/sound/sound_effect.h"
@@ -65,6 +66,8 @@ public:
     std::string WindowStateFile;
     // The key codes a game controller's inputs give the world. Set before Start.
     ControllerBinding ControllerKeys;
+    // Keyboard keys that stand for other keys, as a second key for one action. Set before Start.
+    KeyBinding KeyboardKeys;
     // The game's sounds, which the world asks for by their index here; none opens no sound device.
     // Set before Start.
     std::vector<SoundEffect> SoundEffects;

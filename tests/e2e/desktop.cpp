@@ -193,3 +193,11 @@ void DesktopTest::ExpectReturnStartsTheRun() {
     EXPECT_GE(BoundsOf(moved, kBlue).left, left + 60) << "Return did not start the run";
     EXPECT_EQ(BoundsOf(moved, kBlue).top, top);
 }
+
+void DesktopTest::ExpectTheDownArrowSteersDown() {
+    x.Press("Down");
+    const Image moved = x.CaptureUntil(
+        x.Root(), [&](const Image& shown) { return BoundsOf(shown, kBlue).top >= top + 60; }, Deadline::In(5s));
+    x.Release("Down");
+    EXPECT_GE(BoundsOf(moved, kBlue).top, top + 60) << "the down arrow did not steer down";
+}

@@ -47,6 +47,8 @@ protected:
     Bounds PlayerOnTheDesktop();
     // The player stands still until Return, then runs right along the top edge.
     void ExpectReturnStartsTheRun();
+    // In a run that goes right along the top, the down arrow held steers it down.
+    void ExpectTheDownArrowSteersDown();
 
     std::optional<Compositor> compositor;
     int left = 0;

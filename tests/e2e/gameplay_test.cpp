@@ -18,7 +18,7 @@ protected:
     }
 };
 
-TEST_F(GameplayTest, ReturnStartsEscapePausesAndSKeySteersDown) {
+TEST_F(GameplayTest, ReturnStartsEscapePausesAndSAndTheLeftArrowSteer) {
     Launch();
     const Bounds start = WaitForPlayer([](const Bounds& b) { return b.left == 0 && b.top == 0; });
     ASSERT_EQ(start.left, 0);
@@ -42,6 +42,11 @@ TEST_F(GameplayTest, ReturnStartsEscapePausesAndSKeySteersDown) {
     x.Release("s");
     EXPECT_GE(down.top, 60);
     EXPECT_GT(down.left, paused.left - 1);
+
+    x.Press("Left");
+    const Bounds left = WaitForPlayer([&](const Bounds& b) { return b.left <= down.left - 60; });
+    x.Release("Left");
+    EXPECT_LE(left.left, down.left - 60) << "the left arrow did not steer left";
     CloseAndExpectQuit();
 }
 

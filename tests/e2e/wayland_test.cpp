@@ -86,10 +86,11 @@ TEST_F(WaylandTest, DrawsTheCastAndQuitsByTheCloseButtonWhetherWaylandIsFoundOrC
     }
 }
 
-TEST_F(WaylandTest, ReturnStartsTheRunAndSigtermEndsItWithoutQuit) {
+TEST_F(WaylandTest, ReturnStartsTheRunTheDownArrowSteersAndSigtermEndsItWithoutQuit) {
     LaunchOnWayland({{"DISPLAY", std::nullopt}});
     EXPECT_TRUE(DrawsInItsOwnBuffers(*game)) << game->Errors();
     ExpectReturnStartsTheRun();
+    ExpectTheDownArrowSteersDown();
 
     ExpectSigtermEndsItWithoutQuit();
 }
