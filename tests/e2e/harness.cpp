@@ -502,7 +502,10 @@ void PrintTo(Compositor::Kind kind, std::ostream* out) {
 bool Compositor::SetsItsOutput(Kind kind) { return kind != Kind::Mutter || MutterNests(); }
 
 Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland, CompositorOutput output) : socket("zarvex-test") {
-    const Deadline deadline = Deadline::In(std::chrono::seconds(20));
+    // Weston draws a 3200 by 1800 output and its desktop in software: a whole case at that size
+    // took 3 s alone and 23 s beside 69 others on fifteen cores, and in CI its desktop once took
+    // more than 20 s. The deadline is there for a compositor that never starts.
+    const Deadline deadline = Deadline::In(std::chrono::seconds(60));
     const std::string name = ProgramOf(kind);
     if (!SetsItsOutput(kind) && output != CompositorOutput{}) throw std::runtime_error(name + " cannot be given that output here");
     const int pixelsWide = output.width * output.scale;
