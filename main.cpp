@@ -15,7 +15,11 @@ int main(int argc, char** argv) {
     game.WindowTitle = "Zarvex";
     game.WindowStateFile = WindowStatePath("zarvex");
     game.Opening = ChooseWindow(LoadWindowChoice(game.WindowStateFile), options.window);
-    game.World = NewZarvexWorld(&game.Sounds);
+    auto world = NewZarvexWorld(&game.Sounds);
+    world->BestFile = std::make_shared<BestScoreFile>(BestScorePath());
+    world->BestScore = world->BestFile->Load();
+    world->Work = &game.Work;
+    game.World = world;
     game.ControllerKeys = ZarvexControllerKeys();
     game.KeyboardKeys = ZarvexKeyboardKeys();
     game.SoundEffects = ZarvexSoundEffects();

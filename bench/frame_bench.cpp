@@ -52,7 +52,7 @@ void DrawPass(benchmark::State& state) {
     auto world = WorldWithEnemies(state.range(0));
     DrawnFrame drawn;
     for (auto _ : state) {
-        RecordEntities(*world, drawn);
+        RecordWorld(*world, {}, drawn);
         DrawFrame(target.surface, drawn, MapField(kWidth, kHeight, kWidth, kHeight));
         benchmark::ClobberMemory();
     }
@@ -69,7 +69,7 @@ void FrameInPlay(benchmark::State& state) {
     const bool byBoxes = state.range(1) == 1;
     const FieldMapping field = MapField(kWidth, kHeight, kWidth, kHeight);
     DrawnFrame shown;
-    RecordEntities(*world, shown);
+    RecordWorld(*world, {}, shown);
     DrawFrame(target.surface, shown, field);
     DrawnFrame next = shown;
     int64_t boxes = 0;
@@ -104,10 +104,10 @@ BENCHMARK(FrameInPlay)->ArgsProduct({{0, 10, 100, 1000}, {0, 1}})->ArgNames({"en
 void UnchangedPass(benchmark::State& state) {
     auto world = WorldWithEnemies(state.range(0));
     DrawnFrame drawn;
-    RecordEntities(*world, drawn);
+    RecordWorld(*world, {}, drawn);
     const DrawnFrame shown = drawn;
     for (auto _ : state) {
-        RecordEntities(*world, drawn);
+        RecordWorld(*world, {}, drawn);
         benchmark::DoNotOptimize(drawn == shown);
     }
     state.counters["entities"] = double(world->Entities.size());

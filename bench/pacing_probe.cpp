@@ -88,6 +88,7 @@ public:
     void MarkKeyDown(int64_t) override {}
     void MarkKeyUp(int64_t) override {}
     void FocusLost() override {}
+    std::vector<Label> GetLabels(const FrameState&) const override { return {}; }
     void Tick(Game& game) override {
         const auto now = SteadyClock::now();
         if (ticks.empty()) firstTick = now;

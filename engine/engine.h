@@ -5,6 +5,7 @@
 #include "engine/core/color.h"
 #include "engine/core/contracts.h"
 #include "engine/frame/game.h"
+#include "engine/frame/work_requests.h"
 #include "engine/input/controller_binding.h"
 #include "engine/input/key_binding.h"
 #include "engine/platform/console.h"

@@ -5,6 +5,7 @@
 
 #include "zarvex/chaser.h"
 #include "zarvex/key_codes.h"
+#include "zarvex/labels.h"
 #include "zarvex/player.h"
 #include "zarvex/point.h"
 #include "zarvex/sounds.h"
@@ -22,6 +23,7 @@ void ZarvexWorld::KeyPressed(int64_t code) {
         if (IsDied) {
             Restart();
             IsDied = false;
+            IsNewBest = false;
             restarted = true;
         }
     } else if (code == kKeyEscape) {
@@ -53,10 +55,17 @@ void ZarvexWorld::FocusLost() {
     HearChange(wasRunning, false);
 }
 
+std::vector<Label> ZarvexWorld::GetLabels(const FrameState& state) const { return ZarvexLabels(*this, state); }
+
 void ZarvexWorld::Died() {
     IsDied = true;
     Hear(kSoundDeath);
     Print("\n### Died. Final score: %" PRId64 "\n\nPress RETURN to restart\n", Player->Points);
+    if (Player->Points <= BestScore) return;
+    BestScore = Player->Points;
+    IsNewBest = true;
+    // Kept at once, not at quit: a game killed afterwards keeps it too.
+    if (BestFile && Work) Work->Ask([file = BestFile, score = BestScore] { file->Keep(score); });
 }
 
 void ZarvexWorld::Restart() {

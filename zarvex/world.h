@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "engine/engine.h"
+#include "zarvex/best_score.h"
 
 class Chaser;
 class Player;
@@ -23,6 +24,8 @@ public:
     void Tick(Game& game) override;
     // Pauses a run going on, as Escape does; a paused or dead one stays as it is.
     void FocusLost() override;
+    // What the window says in this state: see ZarvexLabels.
+    std::vector<Label> GetLabels(const FrameState& state) const override;
 
     // Ends the run and prints the final score. Called by whatever touched the player.
     void Died();
@@ -39,8 +42,14 @@ public:
     bool IsPaused = false;
     bool IsDied = false;
     bool IsStarted = false;  // the first run has begun
+    // The best score of every run so far, and whether the run that ended last set it.
+    int64_t BestScore = 0;
+    bool IsNewBest = false;
     // Where the sounds of the rules go; none: the world is silent.
     SoundCues* Sounds = nullptr;
+    // Where a new best is kept, by work asked of the frame; either missing: it is not kept.
+    std::shared_ptr<BestScoreFile> BestFile;
+    WorkRequests* Work = nullptr;
 
 private:
     bool IsRunning() const { return !IsPaused && !IsDied; }

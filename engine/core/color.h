@@ -13,3 +13,6 @@ struct Color {
     bool IsUnset() const { return R == 0 && G == 0 && B == 0 && A == 0; }
     friend bool operator==(const Color&, const Color&) = default;
 };
+
+// What the frame draws for an unset colour.
+inline constexpr Color kUnsetColorDrawn{255, 0, 255, 255};

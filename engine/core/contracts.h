@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/color.h"
+#include "engine/core/label.h"
 
 class Entity;
 class Game;
@@ -41,6 +42,9 @@ public:
     // The window lost the keyboard focus to another window: the player has turned away. Not
     // called for a focus that moves while fullscreen changes. Render thread.
     virtual void FocusLost() = 0;
+    // The words to show beside the entities, for the frame's `state` now. Drawn beneath every
+    // entity, so that no word hides a shape. Called with the entities, once per frame. Render thread.
+    virtual std::vector<Label> GetLabels(const FrameState& state) const = 0;
 };
 
 // One drawable, tickable object of the world. Called only with the world lock held.

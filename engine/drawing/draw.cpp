@@ -19,6 +19,18 @@ void FillRect(SDL_Surface* surface, const SDL_Rect& rect, Color color) {
     SDL_FillRect(surface, &rect, SDL_MapRGBA(surface->format, color.R, color.G, color.B, color.A));
 }
 
+// Where the window's shape differs from the field's, a line in the bars along each of the
+// field's edges that has a bar beyond it, so that the player sees where the field ends.
+void DrawFieldEdges(SDL_Surface* surface, const FieldMapping& field) {
+    if (field.width <= 0 || field.height <= 0) return;
+    const int64_t right = field.left + field.width;
+    const int64_t bottom = field.top + field.height;
+    if (field.left > 0) FillRect(surface, RectOf(field.left - 1, field.top, 1, field.height), kFieldEdgeColor);
+    if (right < surface->w) FillRect(surface, RectOf(right, field.top, 1, field.height), kFieldEdgeColor);
+    if (field.top > 0) FillRect(surface, RectOf(field.left, field.top - 1, field.width, 1), kFieldEdgeColor);
+    if (bottom < surface->h) FillRect(surface, RectOf(field.left, bottom, field.width, 1), kFieldEdgeColor);
+}
+
 }  // namespace
 
 void DrawShape(SDL_Surface* surface, const DrawnShape& shape, const FieldMapping& field) {
@@ -36,6 +48,7 @@ void DrawShape(SDL_Surface* surface, const DrawnShape& shape, const FieldMapping
 
 void DrawFrame(SDL_Surface* surface, const DrawnFrame& drawn, const FieldMapping& field) {
     SDL_FillRect(surface, nullptr, 0);
+    DrawFieldEdges(surface, field);
     const SDL_Rect fieldRect = RectOf(field.left, field.top, field.width, field.height);
     SDL_SetClipRect(surface, &fieldRect);
     for (const DrawnShape& shape : drawn) DrawShape(surface, shape, field);

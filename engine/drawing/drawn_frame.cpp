@@ -1,12 +1,13 @@
 #include "engine/drawing/drawn_frame.h"
 
+#include "engine/drawing/pixel_font.h"
 #include "engine/platform/console.h"
 
 namespace {
 
 Color DrawnColor(const Entity& entity) {
     const Color color = entity.GetColor();
-    return color.IsUnset() ? Color{255, 0, 255, 255} : color;
+    return color.IsUnset() ? kUnsetColorDrawn : color;
 }
 
 }  // namespace
@@ -28,8 +29,9 @@ void RecordEntity(const Entity& entity, DrawnFrame& drawn) {
     drawn.push_back({kind, color, entity.GetX(), entity.GetY(), entity.GetWidth(), entity.GetHeight()});
 }
 
-void RecordEntities(World& world, DrawnFrame& drawn) {
+void RecordWorld(World& world, const FrameState& state, DrawnFrame& drawn) {
     drawn.clear();
+    for (const Label& label : world.GetLabels(state)) RecordLabel(label, drawn);
     const EntityList entities = world.GetEntities();
     for (const auto& entity : entities) RecordEntity(*entity, drawn);
 }

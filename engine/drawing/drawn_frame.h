@@ -6,7 +6,7 @@
 #include "engine/core/color.h"
 #include "engine/core/contracts.h"
 
-// What drawing one entity put on a frame, in the field's own coordinates. A frame's pixels are a
+// What drawing one entity, or one glyph's rectangle, put on a frame, in the field's own coordinates. A frame's pixels are a
 // function of its list of these and of where the field lies in the window alone, so two frames
 // with equal lists look the same in the same window.
 struct DrawnShape {
@@ -22,10 +22,10 @@ struct DrawnShape {
 // Every shape of one frame, in the order drawn.
 using DrawnFrame = std::vector<DrawnShape>;
 
-// Records what drawing every entity of `world` puts on a frame, in list order, in `drawn` (emptied
-// first); an entity whose shape cannot be drawn is reported on the console instead. The caller
-// holds the world lock.
-void RecordEntities(World& world, DrawnFrame& drawn);
+// Records what drawing `world` puts on a frame in `drawn` (emptied first): the glyphs of its labels
+// for `state`, then every entity in list order, above them. An entity whose shape cannot be drawn
+// is reported on the console instead. The caller holds the world lock.
+void RecordWorld(World& world, const FrameState& state, DrawnFrame& drawn);
 
 // Appends what drawing one entity puts on a frame: a "rectangle" fills its box, a "circle" a
 // disc in it; anything else is reported on the console instead and appends nothing.

@@ -117,19 +117,25 @@ void Game::CreateWindow() {
 }
 
 void Game::Tick() {
-    const std::lock_guard lock(WorldLock);
-    World->Tick(*this);
-    const EntityList entities = World->GetEntities();
-    for (const auto& entity : entities) entity->Tick(*World);
+    std::vector<WorkRequests::Job> work;
+    {
+        const std::lock_guard lock(WorldLock);
+        World->Tick(*this);
+        const EntityList entities = World->GetEntities();
+        for (const auto& entity : entities) entity->Tick(*World);
+        work = Work.TakeAll();
+    }
+    worker.Do(std::move(work));
 }
 
 void Game::Render() {
     if (!presenter) presenter = NewPresenter(Window, {fieldWidth, fieldHeight});
     presenter->BeginFrame();
     std::vector<SoundCue> heard;
+    const FrameState state{sound.Muted(), controllers.AnyOpen()};
     {
         const std::lock_guard lock(WorldLock);
-        RecordEntities(*World, drawn);
+        RecordWorld(*World, state, drawn);
         heard = Sounds.TakeAll();
     }
     sound.Play(heard);
@@ -237,12 +243,17 @@ void Game::SetControllerInput(int32_t instanceId, ControllerInput input, bool pu
 }
 
 void Game::SetHeld(InputSource source, int64_t code, bool pressed) {
-    const std::lock_guard lock(WorldLock);
-    if (pressed) {
-        PressFrom(source, code);
-    } else {
-        ReleaseFrom(source, code);
+    std::vector<WorkRequests::Job> work;
+    {
+        const std::lock_guard lock(WorldLock);
+        if (pressed) {
+            PressFrom(source, code);
+        } else {
+            ReleaseFrom(source, code);
+        }
+        work = Work.TakeAll();
     }
+    worker.Do(std::move(work));
 }
 
 void Game::PressFrom(InputSource source, int64_t code) {
@@ -295,8 +306,13 @@ void Game::HandleWindowEvent(uint8_t what) {
 }
 
 void Game::LoseFocus() {
-    const std::lock_guard lock(WorldLock);
-    World->FocusLost();
+    std::vector<WorkRequests::Job> work;
+    {
+        const std::lock_guard lock(WorldLock);
+        World->FocusLost();
+        work = Work.TakeAll();
+    }
+    worker.Do(std::move(work));
 }
 
 void Game::SettleFocusLoss() {

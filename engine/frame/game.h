@@ -12,6 +12,8 @@
 #include "engine/input/controllers.h"
 #include "engine/input/held_inputs.h"
 #include "engine/input/key_binding.h"
+#include "engine/frame/work_requests.h"
+#include "engine/platform/worker.h"
 #include "engine/presenters/presenter.h"
 #include "engine/sound/sound_cues.h"
 #include "engine/sound/sound_effect.h"
@@ -40,9 +42,9 @@ public:
     void CloseWindow(SDL_Window* window);
     // One simulation step: the world's Tick, then every entity's Tick. Takes the world lock.
     void Tick();
-    // Records what the entities would draw and, if that changes what the screen shows or the
-    // screen lost its picture, draws the frame and hands it to the screen. The world lock is held
-    // only while the entities are read.
+    // Records what the world's labels and entities would draw and, if that changes what the
+    // screen shows or the screen lost its picture, draws the frame and hands it to the screen.
+    // The world lock is held only while the labels and entities are read.
     void Render();
     // Handles every queued SDL event in queue order, a quit event included, then a focus loss
     // that waited for a change of fullscreen to settle. Render thread.
@@ -73,6 +75,9 @@ public:
     std::vector<SoundEffect> SoundEffects;
     // What the world asks to hear. Its code adds to it under the world lock.
     SoundCues Sounds;
+    // What the world asks to have done off both loops. Its code adds to it under the world lock;
+    // all of it is done before the game is destroyed.
+    WorkRequests Work;
     SDL_Window* Window = nullptr;
     std::shared_ptr<::World> World;
     std::atomic<bool> Quit = false;
@@ -129,4 +134,6 @@ private:
     OpenControllers controllers;
     // Opened by CreateWindow, then render thread only.
     SoundOutput sound;
+    // Does what the world asked in Work; destroyed first, once it is all done.
+    Worker worker;
 };

@@ -37,6 +37,7 @@ public:
     // Closes the controller of an SDL instance id, if it is open.
     void Close(int32_t instanceId);
     void CloseAll();
+    bool AnyOpen() const { return !byInstanceId.empty(); }
 
 private:
     std::map<int32_t, _SDL_GameController*> byInstanceId;

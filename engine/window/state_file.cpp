@@ -1,15 +1,10 @@
 #include "engine/window/state_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string_view>
 
-#include "engine/platform/console.h"
+#include "engine/platform/state_files.h"
 
 namespace {
 
@@ -20,30 +15,17 @@ constexpr const char* kFormat = "width %lld\nheight %lld\nfullscreen %d\nmuted %
 
 }  // namespace
 
-std::string WindowStatePath(const std::string& program) {
-    const char* stateHome = std::getenv("XDG_STATE_HOME");
-    // XDG's base directories are absolute paths; a relative one is to be ignored.
-    if (stateHome != nullptr && stateHome[0] == '/') return std::string(stateHome) + "/" + program + "/window";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/" + program + "/window";
-    return "";
-}
+std::string WindowStatePath(const std::string& program) { return StatePath(program, "window"); }
 
 std::optional<WindowChoice> LoadWindowChoice(const std::string& path) {
-    if (path.empty()) return std::nullopt;
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) return std::nullopt;
-    char text[kLargestFile + 1];
-    const size_t length = std::fread(text, 1, sizeof text, file);
-    std::fclose(file);
-    if (length > kLargestFile) return std::nullopt;
-    text[length] = '\0';
+    const std::optional<std::string> text = ReadSmallFile(path, kLargestFile);
+    if (!text) return std::nullopt;
 
     // Exactly the lines that SaveWindowChoice writes, in its order: a name, a space and a number
     // each. A file from before the mute was kept ends after the third, and the sound is on.
     constexpr std::string_view kNames[4] = {"width", "height", "fullscreen", "muted"};
     constexpr size_t kOlderLines = 3;
-    std::string_view rest(text, length);
+    std::string_view rest(*text);
     int64_t values[4] = {};
     for (size_t i = 0; i < 4; ++i) {
         if (i == kOlderLines && rest.empty()) break;
@@ -68,14 +50,8 @@ std::optional<WindowChoice> LoadWindowChoice(const std::string& path) {
 
 void SaveWindowChoice(const std::string& path, const WindowChoice& choice) {
     if (path.empty()) return;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     char text[kLargestFile];
     std::snprintf(text, sizeof text, kFormat, static_cast<long long>(choice.size.width),
                   static_cast<long long>(choice.size.height), choice.fullscreen ? 1 : 0, choice.muted ? 1 : 0);
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return;
-    const bool written = WriteWhole(fd, text) && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
+    ReplaceFile(path, text);
 }

@@ -8,7 +8,7 @@
 #include "engine/core/contracts.h"
 
 // A plain World for exercising the frame: it keeps a key-held set and an entity list and logs
-// every call the frame makes, in order.
+// every call the frame makes, in order; it shows the labels it is given.
 class RecordingWorld : public World {
 public:
     EntityList& GetEntities() override {
@@ -36,12 +36,17 @@ public:
         if (onTick) onTick();
     }
     void FocusLost() override { log.push_back("FocusLost"); }
+    std::vector<Label> GetLabels(const FrameState& state) const override {
+        log.push_back("GetLabels");
+        lastState = state;
+        return labels;
+    }
 
     // The calls logged since the last look, without the bookkeeping queries unless asked for.
     std::vector<std::string> TakeLog(bool withQueries = false) {
         std::vector<std::string> calls;
         for (auto& call : log) {
-            if (!withQueries && (call == "GetEntities" || call.starts_with("IsKeyDown"))) continue;
+            if (!withQueries && (call == "GetEntities" || call == "GetLabels" || call.starts_with("IsKeyDown"))) continue;
             calls.push_back(call);
         }
         log.clear();
@@ -49,6 +54,8 @@ public:
     }
 
     EntityList entities;
+    std::vector<Label> labels;
+    mutable FrameState lastState;
     std::set<int64_t> keys;
     mutable std::vector<std::string> log;
     std::function<void()> onKeyPressed;

@@ -48,7 +48,7 @@ protected:
     }
 
     void Draw() {
-        RecordEntities(world, drawn);
+        RecordWorld(world, {}, drawn);
         DrawFrame(surface, drawn, MapField(surface->w, surface->h, surface->w, surface->h));
     }
 

@@ -93,12 +93,20 @@ protected:
         return x >= mapping.left && x < mapping.left + mapping.width && y >= mapping.top &&
                y < mapping.top + mapping.height;
     }
+    // The line beside the field, in a bar: a column beside its rows, or a row along its columns.
+    bool OnTheFieldsEdge(int x, int y) const {
+        const bool besideRows = (x == mapping.left - 1 || x == mapping.left + mapping.width) && y >= mapping.top &&
+                                y < mapping.top + mapping.height;
+        const bool alongColumns = (y == mapping.top - 1 || y == mapping.top + mapping.height) && x >= mapping.left &&
+                                  x < mapping.left + mapping.width;
+        return besideRows || alongColumns;
+    }
 
     SDL_Surface* surface = nullptr;
     FieldMapping mapping;
 };
 
-TEST_P(ScaledDrawTest, ShapesCoverTheirMappedBoxesInTheCastsColoursOnBlackAndNothingSpillsIntoTheBars) {
+TEST_P(ScaledDrawTest, ShapesCoverTheirMappedBoxesInTheCastsColoursOnBlackAndTheBarsShowOnlyTheFieldsEdge) {
     // A rectangle inside, one sticking out of the field's lower right corner, a disc sticking
     // out on the left.
     const DrawnFrame drawn{{DrawnShape::Kind::Rectangle, kRed, 10, 20, 20, 10},
@@ -111,10 +119,11 @@ TEST_P(ScaledDrawTest, ShapesCoverTheirMappedBoxesInTheCastsColoursOnBlackAndNot
     for (int y = 0; y < surface->h; ++y) {
         for (int x = 0; x < surface->w; ++x) {
             const uint32_t pixel = Pixel(x, y);
-            ASSERT_TRUE(pixel == 0 || pixel == red || pixel == Mapped(kGreen)) << "blended at " << x << "," << y;
             if (!InField(x, y)) {
-                ASSERT_EQ(pixel, 0u) << "drawn in a bar at " << x << "," << y;
+                ASSERT_EQ(pixel, OnTheFieldsEdge(x, y) ? Mapped(kFieldEdgeColor) : 0u) << "in a bar at " << x << "," << y;
+                continue;
             }
+            ASSERT_TRUE(pixel == 0 || pixel == red || pixel == Mapped(kGreen)) << "blended at " << x << "," << y;
             const bool inFirst = x >= mapping.X(10) && x < mapping.X(30) && y >= mapping.Y(20) && y < mapping.Y(30);
             if (inFirst) {
                 ASSERT_EQ(pixel, red) << "a hole in the rectangle at " << x << "," << y;
@@ -149,6 +158,7 @@ TEST_P(ScaledDrawTest, ADiscIsTheDiscOfItsMappedBox) {
         const auto* expectedRow = static_cast<const uint8_t*>(expected->pixels) + y * expected->pitch;
         for (int x = 0; x < surface->w; ++x) {
             const uint32_t pixel = reinterpret_cast<const uint32_t*>(drawnRow)[x];
+            if (!InField(x, y)) continue;
             ASSERT_EQ(pixel, reinterpret_cast<const uint32_t*>(expectedRow)[x]) << "at " << x << "," << y;
             if (pixel != 0) ++green;
         }

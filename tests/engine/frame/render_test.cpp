@@ -7,6 +7,7 @@
 
 #include "engine/core/base_entity.h"
 #include "tests/engine/offscreen_game.h"
+#include "tests/key_events.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
 
 // A frame is drawn, and handed on, when what it records differs from the frame on the screen,
 // where it differs; or whole when the screen lost its picture. Otherwise the pass reads the
-// entities and draws nothing.
+// labels and entities and draws nothing.
 TEST_F(RenderTest, AFrameIsDrawnWhereTheScreenNeedsItAndWholeWhereThePictureWasLost) {
     const struct {
         const char* name;
@@ -84,12 +85,30 @@ TEST_F(RenderTest, AFrameIsDrawnWhereTheScreenNeedsItAndWholeWhereThePictureWasL
         EXPECT_EQ(MarkedAt(5, 5), !c.drawn) << "where the entity is";
         EXPECT_EQ(MarkedAt(60, 40), !c.whole) << "where no entity is, and nothing changed";
         EXPECT_EQ(game.FramesShown - shownBefore, c.drawn ? 1 : 0);
-        EXPECT_EQ(world->log, std::vector<std::string>{"GetEntities"}) << "the entities were not read";
+        EXPECT_EQ(world->log, (std::vector<std::string>{"GetLabels", "GetEntities"}))
+            << "the labels and entities were not read";
         if (c.drawn) {
             EXPECT_EQ(Pixel(static_cast<int>(entity->X) + 5, 5),
                       SDL_MapRGBA(Surface()->format, entity->Color.R, entity->Color.G, entity->Color.B, 255));
         }
     }
+}
+
+// A label's glyphs lie beneath the entities, and a label that comes is drawn over its own box
+// alone. The world hears whether the sound is muted.
+TEST_F(RenderTest, ALabelIsDrawnBeneathTheEntitiesAndOnlyWhereItIs) {
+    const Color grey{90, 90, 90, 255};
+    WindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    game.Render();
+    Mark();
+    // An "A" of dots 2 wide: its top stroke runs from (7, 5) to (12, 6), over the entity's corner.
+    world->labels = {{"A", 5, 5, 2, grey}};
+    game.HandleEvent(Press(SDLK_m));
+    game.Render();
+    EXPECT_EQ(Pixel(8, 5), SDL_MapRGB(Surface()->format, 200, 0, 0)) << "the label covers the entity";
+    EXPECT_EQ(Pixel(12, 6), SDL_MapRGB(Surface()->format, 90, 90, 90)) << "the label is not drawn";
+    EXPECT_TRUE(MarkedAt(30, 30)) << "drawn beyond the label's box";
+    EXPECT_TRUE(world->lastState.soundMuted);
 }
 
 }  // namespace

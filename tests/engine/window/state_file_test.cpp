@@ -79,9 +79,9 @@ TEST_F(StateFileTest, AFileThatCannotBeWrittenIsSkippedAndTheOldOneStaysWhole) {
         chmod((folder + "/zarvex").c_str(), 0700);
         EXPECT_EQ(LoadWindowChoice(path), (WindowChoice{{960, 540}, false}));
     }
-    // A folder where the file should be cannot be replaced by a rename.
+    // A folder with something in it, where the file should be, is never taken away.
     const std::string blocked = folder + "/blocked/window";
-    std::filesystem::create_directories(blocked);
+    std::filesystem::create_directories(blocked + "/kept");
     SaveWindowChoice(blocked, {{1280, 720}, true});
     EXPECT_TRUE(std::filesystem::is_directory(blocked));
     // Nothing is left behind either way.
