@@ -15,8 +15,10 @@ constexpr int64_t kTitleSize = 12;
 constexpr int64_t kHeadlineSize = 6;
 constexpr int64_t kPromptSize = 4;
 constexpr int64_t kSmallSize = 3;
-// The corner labels' distance from the field's edges.
+// The corner labels' distance from the field's sides. At the top they keep below the lane where
+// the player starts, along the top edge, and where the chaser catches a player pinned there.
 constexpr int64_t kMargin = 12;
+constexpr int64_t kTopLabelsY = 48;
 
 Label Centred(std::string text, int64_t y, int64_t size, Color color = kWordsColor) {
     const int64_t x = (kFieldWidth - LabelWidth(text, size)) / 2;
@@ -44,8 +46,8 @@ std::vector<Label> ZarvexLabels(const ZarvexWorld& world, const FrameState& stat
             Centred("STEER: W A S D OR ARROWS   PAUSE: ESC   FULLSCREEN: F11   SOUND: M", 420, kSmallSize));
     } else {
         const int64_t score = world.Player->Points;
-        labels.push_back({"SCORE " + std::to_string(score), kMargin, kMargin, kSmallSize, kWordsColor});
-        labels.push_back(AtTheRight("BEST " + std::to_string(std::max(score, world.BestScore)), kMargin, kSmallSize));
+        labels.push_back({"SCORE " + std::to_string(score), kMargin, kTopLabelsY, kSmallSize, kWordsColor});
+        labels.push_back(AtTheRight("BEST " + std::to_string(std::max(score, world.BestScore)), kTopLabelsY, kSmallSize));
         if (world.IsDied) {
             labels.push_back(Centred("FINAL SCORE " + std::to_string(score), 270, kHeadlineSize, kTitleColor));
             if (world.IsNewBest) labels.push_back(Centred("NEW BEST", 340, kPromptSize));

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/words_reader.h"
+
 namespace {
 
 // Every pixel of the colour lies in the square's box, and every other pixel of the box is the
@@ -89,12 +91,16 @@ void ExpectTheCastOnBlack(const Image& image, int left, int top, int scale) {
     EXPECT_EQ(disc.count, expectedCount);
     EXPECT_EQ(wrong, 0) << "pixels of the disc's box that differ from the disc";
 
+    // The words are grey, and no entity is.
     const int squares = BoundsOf(image, kBlue).count + BoundsOf(image, kOrange).count;
-    int black = 0;
+    int background = 0;
     for (int y = top; y < top + 720 * scale; ++y) {
-        for (int x = left; x < left + 1280 * scale; ++x) black += image.At(x, y) == kBlack;
+        for (int x = left; x < left + 1280 * scale; ++x) {
+            background += image.At(x, y) == kBlack || IsGrey(image.At(x, y));
+        }
     }
-    EXPECT_EQ(black + squares + disc.count, 1280 * 720 * scale * scale) << "pixels other than the cast are not black";
+    EXPECT_EQ(background + squares + disc.count, 1280 * 720 * scale * scale)
+        << "pixels other than the cast are neither black nor words";
 }
 
 void ExpectTheFieldAt(const Image& image, int fieldWidth, const std::string& where) {
@@ -157,7 +163,8 @@ __attribute__((no_sanitize("thread"))) FrameFaults CountFrameFaults(const Image&
         const Rgb* const line = pixels + size_t(top + y) * size_t(image.width) + left;
         for (int x = 0; x < width; ++x) {
             const Rgb& pixel = line[x];
-            const bool isLit = pixel.r != 0 || pixel.g != 0 || pixel.b != 0;
+            // The words are grey, and no entity is: they count as the background.
+            const bool isLit = (pixel.r != 0 || pixel.g != 0 || pixel.b != 0) && !IsGrey(pixel);
             if (isLit && !IsColor(pixel, kBlue) && !IsColor(pixel, kOrange) && !IsColor(pixel, kRed) &&
                 !IsColor(pixel, kGreen) && !underTheCursor(x, y)) {
                 ++faults.foreign;

@@ -1,0 +1,235 @@
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/game_window.h"
+#include "tests/e2e/words_reader.h"
+
+// What the window says, read off the screen by a reader that is not the game: on X11 and as a
+// Wayland client of Weston, the prompt, a score, the pause, the final score and the best kept
+// for the next start.
+
+namespace {
+
+std::string ContentsOf(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Where the field shows: a window, or a box of the screen.
+struct FieldOnScreen {
+    unsigned long window;
+    int left, top, width, height;
+};
+
+// Whether a shape of the cast lies on a line of words, or at its ends: the words lie beneath the
+// entities, and a word they cover cannot be read. The disc stays where it is until it is taken.
+bool CastOverTheWords(XClient& x, const FieldOnScreen& field) {
+    const Image shown = x.Capture(field.window);
+    return CastOverTheLines(shown, field.left, field.top, std::min(field.width, shown.width - field.left),
+                            std::min(field.height, shown.height - field.top));
+}
+
+// Reads the field until `ready` holds for what it says; gives the lines read last.
+template <typename Predicate>
+std::vector<std::string> ReadUntil(XClient& x, const FieldOnScreen& field, Predicate ready,
+                                   std::chrono::milliseconds within = 5s) {
+    std::vector<std::string> lines;
+    for (const Deadline deadline = Deadline::In(within);;) {
+        lines = WordsIn(x.Capture(field.window), field.left, field.top, field.width, field.height);
+        if (ready(lines) || deadline.Passed()) return lines;
+        SleepFor(50ms);
+    }
+}
+
+std::vector<std::string> WaitForWords(XClient& x, const FieldOnScreen& field, const std::string& text) {
+    return ReadUntil(x, field, [&](const std::vector<std::string>& lines) { return Says(lines, text); });
+}
+
+// The pause says so twice: its headline, and how to go on below it.
+bool SaysPaused(const std::vector<std::string>& lines) {
+    return Says(lines, "PAUSED") || Says(lines, "PRESS ESC OR RETURN TO GO ON");
+}
+
+// The score the game printed last, or 0.
+int LastScoreIn(const std::string& output) {
+    const size_t at = output.rfind("Score: ");
+    return at == std::string::npos ? 0 : std::stoi(output.substr(at + 7));
+}
+
+// Steers toward the disc on what `window` shows until the game has printed a score; a run that
+// the chaser ends first is started again.
+bool ScoreAPoint(XClient& x, unsigned long window, GameProcess& game) {
+    std::string held;
+    size_t deaths = CountIn(game.Output(), "### Died.");
+    bool scored = false;
+    for (const Deadline deadline = Deadline::In(60s); !deadline.Passed() && !scored; SleepFor(10ms)) {
+        scored = game.Output().find("Score: ") != std::string::npos;
+        if (CountIn(game.Output(), "### Died.") > deaths) {
+            ++deaths;
+            x.Tap("Return");
+        }
+        SteerTowardTheDisc(x, x.Capture(window), held);
+    }
+    if (!held.empty()) x.Release(held);
+    return scored;
+}
+
+// How a case reaches the game: `launch` starts it, with the same state folder each time; `field`
+// says where it shows; `loseTheFocus` and `giveTheFocusBack` move the keyboard away and back.
+struct Reach {
+    std::function<void()> launch;
+    std::function<FieldOnScreen()> field;
+    std::function<void()> loseTheFocus;
+    std::function<void()> giveTheFocusBack;
+    std::string bestFile;
+};
+
+// Whether the player moves on the field: the run goes on.
+bool PlayerMoves(XClient& x, const FieldOnScreen& field) {
+    const Bounds before = BoundsOf(x.Capture(field.window), kBlue);
+    const Image later = x.CaptureUntil(
+        field.window, [&](const Image& shown) { return BoundsOf(shown, kBlue).left != before.left || BoundsOf(shown, kBlue).top != before.top; },
+        Deadline::In(500ms));
+    return BoundsOf(later, kBlue).left != before.left || BoundsOf(later, kBlue).top != before.top;
+}
+
+// Taps Return until the run goes on: a key sent as a window gains the focus may reach none.
+bool GoOn(XClient& x, const FieldOnScreen& field) {
+    for (int tap = 0; tap < 5; ++tap) {
+        x.Tap("Return");
+        if (PlayerMoves(x, field)) return true;
+    }
+    return false;
+}
+
+// The prompt, then a young run, far from the chaser, paused by Escape and by a focus loss.
+template <typename Fixture>
+void ThePromptAndThePause(Fixture& test, XClient& x, const Reach& reach) {
+    reach.launch();
+    if (test.HasFatalFailure()) return;
+    auto lines = WaitForWords(x, reach.field(), "PRESS RETURN TO START");
+    EXPECT_TRUE(Says(lines, "PRESS RETURN TO START") || CastOverTheWords(x, reach.field())) << "read: " << Joined(lines);
+
+    ASSERT_TRUE(GoOn(x, reach.field())) << "Return did not start the run";
+    x.Tap("Escape");
+    lines = ReadUntil(x, reach.field(), SaysPaused);
+    EXPECT_TRUE(SaysPaused(lines) || CastOverTheWords(x, reach.field())) << "after Escape, read: " << Joined(lines);
+    EXPECT_TRUE(Says(lines, "SCORE 0") || CastOverTheWords(x, reach.field())) << "read: " << Joined(lines);
+
+    ASSERT_TRUE(GoOn(x, reach.field())) << "Return did not go on with the run";
+    reach.loseTheFocus();
+    lines = ReadUntil(x, reach.field(), SaysPaused);
+    EXPECT_TRUE(SaysPaused(lines) || CastOverTheWords(x, reach.field())) << "after a focus loss, read: " << Joined(lines);
+    reach.giveTheFocusBack();
+}
+
+// A point and its score, the end of the run with the best it set, and that best kept through a
+// kill for the next start.
+template <typename Fixture>
+void TheScoreTheEndOfARunAndTheBestKept(Fixture& test, XClient& x, const Reach& reach) {
+    reach.launch();
+    if (test.HasFatalFailure()) return;
+    x.Tap("Return");
+    ASSERT_TRUE(ScoreAPoint(x, reach.field().window, *test.game)) << test.game->Output();
+    const std::string score = std::to_string(LastScoreIn(test.game->Output()));
+    auto lines = ReadUntil(x, reach.field(), [&](const auto& read) {
+        return Says(read, "SCORE " + score) && Says(read, "BEST " + score);
+    });
+    bool covered = CastOverTheWords(x, reach.field());
+    EXPECT_TRUE(Says(lines, "SCORE " + score) || covered) << "read: " << Joined(lines);
+    EXPECT_TRUE(Says(lines, "BEST " + score) || covered) << "read: " << Joined(lines);
+
+    // Left alone, the run ends.
+    const auto diedSinceTheScore = [&] {
+        const std::string output = test.game->Output();
+        return output.find("### Died.", output.rfind("Score: ")) != std::string::npos;
+    };
+    for (const Deadline deadline = Deadline::In(60s); !diedSinceTheScore();) {
+        ASSERT_FALSE(deadline.Passed()) << test.game->Output();
+        SleepFor(10ms);
+    }
+    const std::string final = std::to_string(LastScoreIn(test.game->Output()));
+    lines = ReadUntil(x, reach.field(), [&](const auto& read) {
+        return Says(read, "FINAL SCORE " + final) && Says(read, "NEW BEST") && Says(read, "PRESS RETURN TO RESTART");
+    });
+    covered = CastOverTheWords(x, reach.field());
+    EXPECT_TRUE(Says(lines, "FINAL SCORE " + final) || covered) << "read: " << Joined(lines);
+    EXPECT_TRUE(Says(lines, "NEW BEST") || covered) << "read: " << Joined(lines);
+    EXPECT_TRUE(Says(lines, "PRESS RETURN TO RESTART") || covered) << "read: " << Joined(lines);
+    EXPECT_TRUE(Says(lines, "BEST " + final) || covered) << "read: " << Joined(lines);
+
+    // Kept while the game goes on; a signal then loses nothing.
+    for (const Deadline deadline = Deadline::In(2s); ContentsOf(reach.bestFile) != final + "\n" && !deadline.Passed();) {
+        SleepFor(10ms);
+    }
+    EXPECT_EQ(ContentsOf(reach.bestFile), final + "\n") << "the best is not kept at the death";
+    test.game->Signal(SIGTERM);
+    const auto status = test.game->WaitForExit(Deadline::In(10s));
+    ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+    // A compositor may show the last picture of a window a little after its client has gone.
+    x.CaptureUntil(x.Root(), [](const Image& shown) { return BoundsOf(shown, kBlue).Empty(); }, Deadline::In(5s));
+
+    reach.launch();
+    if (test.HasFatalFailure()) return;
+    EXPECT_TRUE(GoOn(x, reach.field())) << "Return did not start the run";
+    lines = ReadUntil(x, reach.field(), [&](const auto& read) { return Says(read, "SCORE 0") && Says(read, "BEST " + final); });
+    covered = CastOverTheWords(x, reach.field());
+    EXPECT_TRUE(Says(lines, "SCORE 0") || covered) << "read: " << Joined(lines);
+    EXPECT_TRUE(Says(lines, "BEST " + final) || covered) << "the best did not come back; read: " << Joined(lines);
+}
+
+class X11WordsTest : public GameWindowTest {
+public:
+    using GameWindowTest::game;
+    using GameWindowTest::HasFatalFailure;
+
+protected:
+    Reach ToTheGame() {
+        return {[this] { Launch({{"XDG_STATE_HOME", state.Path()}}); },
+                [this] { return FieldOnScreen{window, 0, 0, 1280, 720}; },
+                [this] { x.Focus(x.MapWindow(1500, 900, 50, 50)); }, [this] { x.Focus(window); },
+                state.Path() + "/zarvex/best"};
+    }
+    TemporaryFolder state;
+};
+
+TEST_F(X11WordsTest, ThePromptAndThePauseByEscapeAndByAFocusLoss) { ThePromptAndThePause(*this, x, ToTheGame()); }
+
+TEST_F(X11WordsTest, TheScoreTheEndOfARunAndTheBestKeptThroughAKill) {
+    TheScoreTheEndOfARunAndTheBestKept(*this, x, ToTheGame());
+}
+
+class WestonWordsTest : public DesktopTest {
+public:
+    using DesktopTest::game;
+    using DesktopTest::HasFatalFailure;
+
+protected:
+    Reach ToTheGame() {
+        return {[this] { LaunchOnWayland({{"DISPLAY", std::nullopt}, {"XDG_STATE_HOME", state.Path()}}); },
+                [this] { return FieldOnScreen{x.Root(), left, top, 1280, 720}; },
+                // A window that opens takes the keyboard, and gives it back to the game's as it closes.
+                [this] { other.emplace(std::vector<std::string>{"weston-flower"}, compositor->ClientEnvironment()); },
+                [this] { other.reset(); }, state.Path() + "/zarvex/best"};
+    }
+    TemporaryFolder state;
+    std::optional<HelperProcess> other;
+};
+
+TEST_F(WestonWordsTest, ThePromptAndThePauseByEscapeAndByAFocusLoss) { ThePromptAndThePause(*this, x, ToTheGame()); }
+
+TEST_F(WestonWordsTest, TheScoreTheEndOfARunAndTheBestKeptThroughAKill) {
+    TheScoreTheEndOfARunAndTheBestKept(*this, x, ToTheGame());
+}
+
+}  // namespace
