@@ -24,8 +24,9 @@ if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
     # GNOME's compositor (mutter) and the session bus it needs (dbus-daemon) come without their
     # recommends, some 150 packages of a desktop that the nested compositor does not use; so do
     # the sound servers that the sound cases start: PipeWire with WirePlumber and its PulseAudio
-    # server, and PulseAudio, with its tools (pactl, parec, pacat: pulseaudio-utils).
-    lean_packages=(mutter dbus-daemon pipewire wireplumber pipewire-pulse pulseaudio pulseaudio-utils)
+    # server, and PulseAudio, with its tools (pactl, parec, pacat: pulseaudio-utils); and
+    # Tesseract, which reads the words of the window in the end-to-end cases.
+    lean_packages=(mutter dbus-daemon pipewire wireplumber pipewire-pulse pulseaudio pulseaudio-utils tesseract-ocr)
     # labwc, Raspberry Pi OS's compositor, where the distribution has it: Debian 13 does, Debian
     # 12 not, and its cases skip without it; and wlr-randr, which sets the scale of its output.
     optional_packages=(labwc wlr-randr)

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "engine/platform/fatal.h"
+#include "engine/sound/quiet_alsa.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void SoundOutput::Open(const std::vector<SoundEffect>& effects, const std::strin
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, name.c_str());
     SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game");
+    QuietenAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         SayNoSound(SdlFailureReport("SDL's audio did not start", SDL_GetError()));
         return;

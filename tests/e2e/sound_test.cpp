@@ -305,11 +305,12 @@ protected:
         EXPECT_GT(BoundsOf(moved, kBlue).left, 30);
         x.Tap("Escape");
         CloseAndExpectQuit();
-        // The game's own lines; a sound library may add its own, as ALSA's does.
+        // The game's own line, and none of ALSA's complaints before it.
         std::istringstream errors(game->Errors());
         std::vector<std::string> said;
         for (std::string line; std::getline(errors, line);) {
             if (line.starts_with("zarvex: ")) said.push_back(line);
+            EXPECT_FALSE(line.starts_with("ALSA lib ")) << game->Errors();
         }
         ASSERT_EQ(said.size(), 1u) << game->Errors();
         EXPECT_TRUE(said[0].starts_with("zarvex: no sound: ")) << said[0];
