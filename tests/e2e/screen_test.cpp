@@ -149,7 +149,7 @@ TEST_F(FullscreenTest, F11AndAltReturnToggleItBothWaysAndTheWindowAsItWasComesBa
     CloseAndExpectQuit();
 }
 
-TEST_F(FullscreenTest, AWindowResizedByTheWindowManagerHasTheFieldFollowAtOnce) {
+TEST_F(FullscreenTest, AWindowResizedByTheWindowManagerHasTheFieldFollowAtOnceWithItsEdgeMarked) {
     Launch();
     WaitForSize(1280, 720, "a window");
     x.Resize(window, 960, 540);
@@ -161,6 +161,17 @@ TEST_F(FullscreenTest, AWindowResizedByTheWindowManagerHasTheFieldFollowAtOnce) 
         Deadline::In(10s));
     ExpectTheFieldAtTheStart(barred, 960, "1000 by 540");
     EXPECT_EQ(BoundsOf(barred, kBlue).left, 20) << "not centred";
+    // A dim line in each bar along the field's edge, and the rest of the bars black.
+    int edge = 0;
+    int black = 0;
+    for (int y = 0; y < 540; ++y) {
+        edge += (barred.At(19, y) == Rgb{64, 64, 64}) + (barred.At(980, y) == Rgb{64, 64, 64});
+        for (int column = 0; column < 19; ++column) {
+            black += (barred.At(column, y) == kBlack) + (barred.At(999 - column, y) == kBlack);
+        }
+    }
+    EXPECT_EQ(edge, 2 * 540) << "the field's edge is not marked beside it";
+    EXPECT_EQ(black, 2 * 19 * 540) << "the bars are not black beyond the edge";
     CloseAndExpectQuit();
 }
 
