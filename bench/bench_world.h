@@ -5,13 +5,15 @@
 
 #include "zarvex/zarvex.h"
 
-// A running, living game world with `enemies` extra enemies, placed so that nothing can touch
+// A running, living game world with `enemies` extra enemies and its words in play (the score and
+// the best), placed so that nothing can touch
 // the standing player at (0, 0): horizontal enemies keep rows from y 100 down, vertical ones
 // columns from x 100 right. The chaser still homes in, so callers put it back after each tick.
 inline std::shared_ptr<ZarvexWorld> WorldWithEnemies(int64_t enemies) {
     const ScriptedRandom pointPlace({600, 300});
     auto world = NewZarvexWorld();
     world->IsPaused = false;
+    world->IsStarted = true;
     world->Player->VelX = 0;
     for (int64_t i = 0; i < enemies; ++i) {
         auto enemy = std::make_shared<Enemy>();

@@ -60,22 +60,35 @@ void DrawPass(benchmark::State& state) {
 }
 BENCHMARK(DrawPass)->ArgsProduct({kEnemyCounts});
 
-// A frame in play after the one before it: every shape but the last (the disc) moved on by a
+// What a frame of `world` draws: its words and entities, or its entities alone. Gives how many
+// shapes the words took, which come first.
+size_t RecordFrame(World& world, bool words, DrawnFrame& drawn) {
+    if (!words) {
+        drawn.clear();
+        for (const auto& entity : world.GetEntities()) RecordEntity(*entity, drawn);
+        return 0;
+    }
+    RecordWorld(world, {}, drawn);
+    return drawn.size() - world.GetEntities().size();
+}
+
+// A frame in play after the one before it: every entity but the last (the disc) moved on by a
 // tick's worth, enemies along one axis each, as the game's move, drawn whole or only where it
-// changed. Arguments: enemies, and 1 to draw by boxes.
+// changed, with the words of a run beneath or without them. Arguments: enemies, 1 to draw by
+// boxes, 1 for the words.
 void FrameInPlay(benchmark::State& state) {
     Surface target;
     auto world = WorldWithEnemies(state.range(0));
     const bool byBoxes = state.range(1) == 1;
     const FieldMapping field = MapField(kWidth, kHeight, kWidth, kHeight);
     DrawnFrame shown;
-    RecordWorld(*world, {}, shown);
+    const size_t firstEntity = RecordFrame(*world, state.range(2) == 1, shown);
     DrawFrame(target.surface, shown, field);
     DrawnFrame next = shown;
     int64_t boxes = 0;
     int64_t frames = 0;
     for (auto _ : state) {
-        for (size_t i = 0; i + 1 < next.size(); ++i) {
+        for (size_t i = firstEntity; i + 1 < next.size(); ++i) {
             DrawnShape& shape = next[i];
             if (i % 2 == 0) {
                 shape.x = (shape.x + 3) % (kWidth - 20);
@@ -97,7 +110,36 @@ void FrameInPlay(benchmark::State& state) {
     state.counters["entities"] = double(world->Entities.size());
     state.counters["boxes"] = double(boxes) / double(std::max<int64_t>(frames, 1));
 }
-BENCHMARK(FrameInPlay)->ArgsProduct({{0, 10, 100, 1000}, {0, 1}})->ArgNames({"enemies", "boxes"});
+BENCHMARK(FrameInPlay)
+    ->ArgsProduct({{0, 10, 100, 1000}, {0, 1}, {0, 1}})
+    ->ArgNames({"enemies", "boxes", "words"});
+
+// A frame where only the score changed, and nothing moved: drawn only where its words changed.
+void ScoreChanged(benchmark::State& state) {
+    Surface target;
+    auto world = WorldWithEnemies(state.range(0));
+    const FieldMapping field = MapField(kWidth, kHeight, kWidth, kHeight);
+    DrawnFrame shown;
+    DrawnFrame next;
+    RecordWorld(*world, {}, shown);
+    DrawFrame(target.surface, shown, field);
+    int64_t boxes = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        // From 12 to 13 and back: a digit of the score and of the best, as most points change
+        // them. (A score that gains a digit moves the best, which is aligned to the right.)
+        world->Player->Points = world->Player->Points == 12 ? 13 : 12;
+        RecordWorld(*world, {}, next);
+        const Damage changed = ChangesBetween(shown, next, field);
+        boxes += changed.whole ? 0 : int64_t(changed.boxes.size());
+        DrawChanges(target.surface, next, field, changed);
+        std::swap(shown, next);
+        ++frames;
+        benchmark::ClobberMemory();
+    }
+    state.counters["boxes"] = double(boxes) / double(std::max<int64_t>(frames, 1));
+}
+BENCHMARK(ScoreChanged)->Arg(0)->Arg(100)->ArgName("enemies");
 
 // An unchanged frame: the entities recorded and found to show what the screen holds, and nothing
 // drawn.

@@ -1,6 +1,8 @@
 #include "engine/drawing/damage.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,57 @@ std::vector<PixelBox> Merged(std::vector<PixelBox> boxes) {
     return boxes;
 }
 
+
+// The fewest shapes to take out of one list and put into it to make the other: what is left of
+// both is the same shapes in the same order.
+struct ShapeEdits {
+    std::vector<size_t> gone;  // indices into the list before
+    std::vector<size_t> come;  // indices into the list after
+};
+
+// Myers's difference of the two lists, or nothing where it takes more than `most` edits.
+std::optional<ShapeEdits> EditsBetween(const DrawnFrame& before, const DrawnFrame& after, size_t most) {
+    const auto n = static_cast<int64_t>(before.size());
+    const auto m = static_cast<int64_t>(after.size());
+    const auto limit = static_cast<int64_t>(most);
+    // furthest[d][k + limit + 1]: how far along `before` the furthest path of d edits on
+    // diagonal k (x - y) reaches.
+    std::vector<std::vector<int64_t>> furthest;
+    std::vector<int64_t> reach(size_t(2 * limit + 3), 0);
+    for (int64_t d = 0; d <= limit; ++d) {
+        for (int64_t k = -d; k <= d; k += 2) {
+            const size_t at = size_t(k + limit + 1);
+            int64_t x = (k == -d || (k != d && reach[at - 1] < reach[at + 1])) ? reach[at + 1] : reach[at - 1] + 1;
+            int64_t y = x - k;
+            while (x < n && y < m && before[size_t(x)] == after[size_t(y)]) {
+                ++x;
+                ++y;
+            }
+            reach[at] = x;
+            if (x < n || y < m) continue;
+            furthest.push_back(reach);
+            // Back from the end: each step of d undoes one edit.
+            ShapeEdits edits;
+            for (int64_t step = d, diagonal = k; step > 0; --step) {
+                const std::vector<int64_t>& earlier = furthest[size_t(step - 1)];
+                const size_t here = size_t(diagonal + limit + 1);
+                const bool down = diagonal == -step || (diagonal != step && earlier[here - 1] < earlier[here + 1]);
+                const int64_t previous = down ? diagonal + 1 : diagonal - 1;
+                const int64_t startX = earlier[size_t(previous + limit + 1)];
+                if (down) {
+                    edits.come.push_back(size_t(startX - previous));
+                } else {
+                    edits.gone.push_back(size_t(startX));
+                }
+                diagonal = previous;
+            }
+            return edits;
+        }
+        furthest.push_back(reach);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 PixelBox Intersection(const PixelBox& a, const PixelBox& b) {
@@ -72,24 +125,23 @@ PixelBox FootprintOf(const DrawnShape& shape, const FieldMapping& field) {
 }
 
 Damage ChangesBetween(const DrawnFrame& before, const DrawnFrame& after, const FieldMapping& field) {
-    const size_t common = std::min(before.size(), after.size());
-    // Shapes only in the longer list count as many places as they are.
-    size_t places = before.size() - common + after.size() - common;
-    if (places > kMostBoxes) return Damage::Whole();
+    std::optional<ShapeEdits> edits = EditsBetween(before, after, kMostBoxes);
+    if (!edits) return Damage::Whole();
     std::vector<PixelBox> changed;
     const auto add = [&](const DrawnShape& shape) {
         const PixelBox footprint = FootprintOf(shape, field);
         if (!footprint.Empty()) changed.push_back(footprint);
     };
-    for (size_t i = 0; i < common; ++i) {
-        if (before[i] == after[i]) continue;
-        places += 2;
-        if (places > kMostBoxes) return Damage::Whole();
-        add(before[i]);
-        add(after[i]);
+    // In list order, a shape that went before the one that came in its place.
+    std::sort(edits->gone.begin(), edits->gone.end());
+    std::sort(edits->come.begin(), edits->come.end());
+    for (size_t g = 0, c = 0; g < edits->gone.size() || c < edits->come.size();) {
+        if (c == edits->come.size() || (g < edits->gone.size() && edits->gone[g] <= edits->come[c])) {
+            add(before[edits->gone[g++]]);
+        } else {
+            add(after[edits->come[c++]]);
+        }
     }
-    for (size_t i = common; i < before.size(); ++i) add(before[i]);
-    for (size_t i = common; i < after.size(); ++i) add(after[i]);
     if (changed.empty()) return {};
 
     std::vector<PixelBox> boxes = Merged(std::move(changed));

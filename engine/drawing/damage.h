@@ -39,6 +39,7 @@ PixelBox FootprintOf(const DrawnShape& shape, const FieldMapping& field);
 // footprints of every shape that moved, appeared, went away or changed, at its old and its new
 // place, merged into a few boxes; or the whole window where they would cover most of the field,
 // or are so many that they lie all over it.
-// A shape counts as changed where it differs from the one at the same place in the other list,
-// so that any pixel outside the boxes has the same shapes over it, in the same order, in both.
+// The shapes both lists begin with, and those both end with, are left out; of the rest, a shape
+// counts as changed where it differs from the one at the same place in the other list, so that
+// any pixel outside the boxes has the same shapes over it, in the same order, in both.
 Damage ChangesBetween(const DrawnFrame& before, const DrawnFrame& after, const FieldMapping& field);

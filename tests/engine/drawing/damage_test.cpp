@@ -48,6 +48,12 @@ TEST(DamageTest, TheBoxesAreWhatChangedAtItsOldAndNewPlaceMergedWhereClose) {
          {Square(100, 100, kOrange), Square(100, 100, kBlue)}, 1280, 720, false, {{100, 100, 20, 20}}},
         {"two swapping places", {Square(100, 100), Square(600, 300, kBlue)},
          {Square(600, 300), Square(100, 100, kBlue)}, 1280, 720, false, {{100, 100, 20, 20}, {600, 300, 20, 20}}},
+        // Words put in beneath the entities, or taken away, change nothing of the shapes after them.
+        {"one put in front of the rest", {Square(100, 100), Square(600, 300, kBlue)},
+         {Square(900, 500, kOrange), Square(100, 100), Square(600, 300, kBlue)}, 1280, 720, false,
+         {{900, 500, 20, 20}}},
+        {"one taken from the front", {Square(900, 500, kOrange), Square(100, 100), Square(600, 300, kBlue)},
+         {Square(100, 100), Square(600, 300, kBlue)}, 1280, 720, false, {{900, 500, 20, 20}}},
         {"an odd-width disc reaches a column left of its box", {Disc(300, 300, 41)}, {Disc(300, 301, 41)}, 1280, 720,
          false, {{299, 300, 42, 41}}},
         {"a disc at the field's left edge", {Disc(0, 300, 41)}, {Disc(0, 301, 41)}, 1280, 720, false,
