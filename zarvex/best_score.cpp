@@ -9,8 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/platform/fatal.h"
-#include "engine/platform/state_files.h"
+#include "engine/engine.h"
 
 namespace {
 

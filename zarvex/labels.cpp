@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/drawing/pixel_font.h"
 #include "zarvex/field_size.h"
 #include "zarvex/player.h"
 #include "zarvex/world.h"
