@@ -3,7 +3,8 @@
 // reach the screen and what the process costs, over `seconds` after two of warming up. Usage:
 // pacing_probe [seconds] [enemies] [still] [fullscreen] (defaults: 10 and 100). One shape moves
 // on every tick, as in play, so that every frame shows something new; with "still" nothing
-// moves, as in the paused game. With "fullscreen" the window opens fullscreen on the desktop's
+// moves, as in the paused game. The game's words show: a run's score and best, and the pause's
+// words where nothing moves. With "fullscreen" the window opens fullscreen on the desktop's
 // resolution, and the field is drawn that large.
 #include <sys/resource.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "zarvex/zarvex.h"
 
 namespace {
 
@@ -64,6 +66,8 @@ public:
 class ProbeWorld : public World {
 public:
     ProbeWorld(std::chrono::seconds runFor, int enemies, bool still) : duration(runFor) {
+        words->IsStarted = true;
+        words->IsPaused = still;
         entities.push_back(std::make_shared<PassMarker>(passStarts));
         if (still) {
             entities.push_back(Shape("rectangle", 0, 0, 20, 20, {0, 136, 255, 255}));
@@ -88,7 +92,8 @@ public:
     void MarkKeyDown(int64_t) override {}
     void MarkKeyUp(int64_t) override {}
     void FocusLost() override {}
-    std::vector<Label> GetLabels(const FrameState&) const override { return {}; }
+    // The game's own words: the pause's where nothing moves, a run's score and best in play.
+    std::vector<Label> GetLabels(const FrameState& state) const override { return words->GetLabels(state); }
     void Tick(Game& game) override {
         const auto now = SteadyClock::now();
         if (ticks.empty()) firstTick = now;
@@ -138,6 +143,7 @@ private:
     }
 
     std::chrono::seconds duration;
+    std::shared_ptr<ZarvexWorld> words = NewZarvexWorld();
     EntityList entities;
 };
 
