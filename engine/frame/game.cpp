@@ -117,15 +117,11 @@ void Game::CreateWindow() {
 }
 
 void Game::Tick() {
-    std::vector<WorkRequests::Job> work;
-    {
-        const std::lock_guard lock(WorldLock);
+    ChangeTheWorld([this] {
         World->Tick(*this);
         const EntityList entities = World->GetEntities();
         for (const auto& entity : entities) entity->Tick(*World);
-        work = Work.TakeAll();
-    }
-    worker.Do(std::move(work));
+    });
 }
 
 void Game::Render() {
@@ -243,17 +239,13 @@ void Game::SetControllerInput(int32_t instanceId, ControllerInput input, bool pu
 }
 
 void Game::SetHeld(InputSource source, int64_t code, bool pressed) {
-    std::vector<WorkRequests::Job> work;
-    {
-        const std::lock_guard lock(WorldLock);
+    ChangeTheWorld([&] {
         if (pressed) {
             PressFrom(source, code);
         } else {
             ReleaseFrom(source, code);
         }
-        work = Work.TakeAll();
-    }
-    worker.Do(std::move(work));
+    });
 }
 
 void Game::PressFrom(InputSource source, int64_t code) {
@@ -306,13 +298,7 @@ void Game::HandleWindowEvent(uint8_t what) {
 }
 
 void Game::LoseFocus() {
-    std::vector<WorkRequests::Job> work;
-    {
-        const std::lock_guard lock(WorldLock);
-        World->FocusLost();
-        work = Work.TakeAll();
-    }
-    worker.Do(std::move(work));
+    ChangeTheWorld([this] { World->FocusLost(); });
 }
 
 void Game::SettleFocusLoss() {

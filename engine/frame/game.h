@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/core/contracts.h"
+#include "engine/frame/work_requests.h"
 #include "engine/input/controller_binding.h"
 #include "engine/input/controllers.h"
 #include "engine/input/held_inputs.h"
 #include "engine/input/key_binding.h"
-#include "engine/frame/work_requests.h"
 #include "engine/platform/worker.h"
 #include "engine/presenters/presenter.h"
 #include "engine/sound/sound_cues.h"
@@ -93,6 +93,18 @@ public:
     std::mutex WorldLock;
 
 private:
+    // Runs `change` under the world lock, then hands what the world asked to have done meanwhile
+    // to the worker, outside the lock.
+    template <typename Change>
+    void ChangeTheWorld(Change change) {
+        std::vector<WorkRequests::Job> work;
+        {
+            const std::lock_guard lock(WorldLock);
+            change();
+            work = Work.TakeAll();
+        }
+        worker.Do(std::move(work));
+    }
     void loopTick();
     void loopRender();
     void HandleWindowEvent(uint8_t what);

@@ -51,11 +51,11 @@ std::optional<std::string> ReplaceFile(const std::string& path, std::string_view
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return std::strerror(errno);
-    const bool written = WriteWhole(fd, text) && fsync(fd) == 0;
-    const int writeError = errno;
-    if (close(fd) != 0 || !written) {
+    int error = WriteWhole(fd, text) && fsync(fd) == 0 ? 0 : errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
         unlink(temporary.c_str());
-        return std::strerror(writeError);
+        return std::strerror(error);
     }
     int renamed = std::rename(temporary.c_str(), path.c_str());
     // rmdir takes only an empty folder; one with anything in it stays, and so does the failure.
