@@ -32,7 +32,8 @@
 #                   and the installs of the test command
 #   test_one     4. the test command, with the builds that builds_of gives
 #                5. the key codes by layout, for the log
-# then remove_chroot ends what still runs there and removes it.
+# Every command runs in the chroot in a PID namespace of its own (in_chroot), which ends whatever
+# it started; then remove_chroot unmounts the chroot and removes it.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 source "$repo/scripts/lib.sh"
@@ -84,25 +85,22 @@ mounts_under() {
     awk -v root="$root" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/mounts | sort -r
 }
 
-# The processes running in the chroot at `root`, optionally only those with the given name.
-processes_in() {
-    local root=$1 name=${2:-} process
-    for process in /proc/[0-9]*; do
-        [[ $(readlink "$process/root" 2>/dev/null) == "$root" ]] || continue
-        [[ -z "$name" || $(cat "$process/comm" 2>/dev/null) == "$name" ]] && echo "${process#/proc/}"
-    done
+# Runs a command in the chroot at `root`, in a PID namespace of its own with its own /proc:
+# whatever it starts there (a sound server, a compositor, a game) ends with it, and nothing
+# outside is ever signalled for it. unshare ignores SIGTERM while it waits; killing it (SIGKILL,
+# from whoever started it and has not reaped it) kills everything in the namespace.
+in_chroot() {
+    local root=$1
+    shift
+    unshare --pid --fork --kill-child --mount-proc="$root/proc" chroot "$root" "$@"
 }
 
-# Ends every process in the chroot, unmounts everything under it, and removes it only once
-# nothing is mounted there any more; rm never leaves the chroot's own file system.
+# Unmounts everything under the chroot and removes it only once nothing is mounted there any
+# more; rm never leaves the chroot's own file system. Nothing runs there by then: every command
+# went in through in_chroot, and its namespace ended with it.
 remove_chroot() {
     local root=$1
     [[ -d "$root" ]] || return 0
-    local signal
-    for signal in TERM KILL; do
-        processes_in "$root" | xargs --no-run-if-empty kill "-$signal" 2>/dev/null || true
-        sleep 1
-    done
     local mount
     for mount in $(mounts_under "$root"); do
         umount "$mount" 2>/dev/null || umount --lazy "$mount"
@@ -163,27 +161,30 @@ prepare_chroot() {
     mount --bind /dev/pts "$root/dev/pts"
     # /dev/shm is a file system of its own, which a bind of /dev does not bring along.
     mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
-    chroot "$root" useradd --create-home --shell /bin/bash --groups sudo "$user"
+    in_chroot "$root" useradd --create-home --shell /bin/bash --groups sudo "$user"
     echo "$user ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user"
     chmod 0440 "$root/etc/sudoers.d/$user"
     # What the user clones: the current commit, as a bare repository of the user's own.
     git clone --quiet --bare --no-hardlinks "$repo" "$root/srv/zarvex.git"
-    chroot "$root" chown -R "$user:" /srv/zarvex.git
+    in_chroot "$root" chown -R "$user:" /srv/zarvex.git
 }
 
 as_user() {
     local root=$1
     shift
-    chroot "$root" runuser --login "$user" --command "$*"
+    in_chroot "$root" runuser --login "$user" --command "$*"
 }
 
 # The play command on a private Xvfb of the host, which the chroot reaches through its socket in
-# the abstract namespace: passes once the window titled Zarvex is on it, then ends the game.
+# the abstract namespace: passes once the window titled Zarvex is on it, then ends the game and
+# all it started, by its namespace.
 play() {
     local root=$1 log=$2 limit=$3
     start_xvfb 1920x1080x24 >>"$log" 2>&1 || return 1
     local display=$xvfb_display
-    as_user "$root" "cd zarvex && DISPLAY=$display SDL_AUDIODRIVER=dummy timeout $limit scripts/play.sh" >>"$log" 2>&1 &
+    # Started as in_chroot does, but directly, so that $! is unshare's own process ID.
+    unshare --pid --fork --kill-child --mount-proc="$root/proc" chroot "$root" runuser --login "$user" --command \
+        "cd zarvex && DISPLAY=$display SDL_AUDIODRIVER=dummy timeout $limit scripts/play.sh" >>"$log" 2>&1 &
     local player=$! found=""
     while kill -0 "$player" 2>/dev/null; do
         if xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Zarvex"'; then
@@ -195,7 +196,7 @@ play() {
     if [[ -n "$found" ]]; then
         echo "the window titled Zarvex is on the screen" >>"$log"
         sleep 2
-        processes_in "$root" zarvex | xargs --no-run-if-empty kill -TERM 2>/dev/null || true
+        kill -KILL "$player" 2>/dev/null || true
     fi
     wait "$player" 2>/dev/null || true
     stop_xvfb
@@ -222,7 +223,7 @@ prepare_one() {
     remove_chroot "$root"
     prepare_chroot "$run" "$root" >>"$log" 2>&1 || { echo "setting up the chroot failed"; return 1; }
     if [[ $run == *-sdl2-compat ]]; then
-        chroot "$root" env DEBIAN_FRONTEND=noninteractive sh -c \
+        in_chroot "$root" env DEBIAN_FRONTEND=noninteractive sh -c \
             'apt-get update && apt-get install -y libsdl2-compat-dev' >>"$log" 2>&1 ||
             { echo "installing libsdl2-compat-dev failed"; return 1; }
     fi
@@ -254,7 +255,7 @@ test_one() {
     # under several keyboard layouts.
     echo "=== key codes by layout ===" >>"$log"
     as_user "$root" "cd zarvex && scripts/keymaps.sh build-plain" >>"$log" 2>&1 || true
-    if [[ $run == *-sdl2-compat ]] && ! chroot "$root" dpkg-query -W -f='${Status}' libsdl2-compat-dev |
+    if [[ $run == *-sdl2-compat ]] && ! in_chroot "$root" dpkg-query -W -f='${Status}' libsdl2-compat-dev |
         grep -q "install ok installed"; then
         echo "libsdl2-compat-dev is no longer installed"
         return 1
