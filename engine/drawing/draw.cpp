@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/drawing/disc.h"
@@ -15,8 +16,19 @@ SDL_Rect RectOf(int64_t x, int64_t y, int64_t width, int64_t height) {
                     static_cast<int32_t>(height)};
 }
 
+// Fills what of `rect` lies in the surface's clip box, worked out in 64 bits. SDL's own clipping
+// adds a rectangle's place and size in a plain int: past the largest one it hands back a
+// rectangle it never clipped, and the fill writes outside the pixels.
 void FillRect(SDL_Surface* surface, const SDL_Rect& rect, Color color) {
-    SDL_FillRect(surface, &rect, SDL_MapRGBA(surface->format, color.R, color.G, color.B, color.A));
+    SDL_Rect clip;
+    SDL_GetClipRect(surface, &clip);
+    const int64_t left = std::max<int64_t>(rect.x, clip.x);
+    const int64_t top = std::max<int64_t>(rect.y, clip.y);
+    const int64_t right = std::min(int64_t{rect.x} + rect.w, int64_t{clip.x} + clip.w);
+    const int64_t bottom = std::min(int64_t{rect.y} + rect.h, int64_t{clip.y} + clip.h);
+    if (right <= left || bottom <= top) return;
+    const SDL_Rect inside = RectOf(left, top, right - left, bottom - top);
+    SDL_FillRect(surface, &inside, SDL_MapRGBA(surface->format, color.R, color.G, color.B, color.A));
 }
 
 // Where the window's shape differs from the field's, a line in the bars along each of the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -216,6 +217,65 @@ TEST_F(DrawTest, AFrameIsHandedOnExactlyWhenWhatItDrawsChanges) {
         EXPECT_EQ(handOn(), c.handedOn);
         shown.Forget();
         EXPECT_TRUE(handOn()) << "after the screen lost its picture";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Rectangles far out, where a place and a size added in 32 bits overflow: drawn whole and by
+// boxes, at scale 1 and 3, each lights exactly the pixels its box clipped in 64 bits covers, and
+// nothing outside the surface (which AddressSanitizer would report).
+TEST(FarDrawTest, ARectangleFarOutLightsOnlyWhatItsBoxCoversInsideTheSurface) {
+    constexpr int64_t kNearIntMax = 2147483630;  // 2^31 - 18
+    constexpr int64_t kNearIntMin = -2147483640;  // -2^31 + 8
+    const struct {
+        const char* name;
+        int64_t x, y, width, height;
+        int scale;
+        int litLeft, litTop, litRight, litBottom;  // window pixels lit, right and bottom past the last
+    } cases[] = {
+        {"below, near 2^31", 100, kNearIntMax, 20, 20, 1, 0, 0, 0, 0},
+        {"right, near 2^31", kNearIntMax, 100, 20, 20, 1, 0, 0, 0, 0},
+        {"above, near -2^31", 500, kNearIntMin, 20, 20, 1, 0, 0, 0, 0},
+        {"left, near -2^31", kNearIntMin, 100, 20, 20, 1, 0, 0, 0, 0},
+        {"wider than 2^31 from the left", -10, 10, int64_t{1} << 32, 5, 1, 0, 0, 0, 0},
+        {"over the top left corner", -10, -10, 20, 20, 1, 0, 0, 10, 10},
+        {"out past 2^31 only at scale 3", 720'000'000, 100, 20, 20, 3, 0, 0, 0, 0},
+        {"near 2^63", std::numeric_limits<int64_t>::max() - 30, 100, 20, 20, 1, 0, 0, 0, 0},
+        {"a whole field's width", 0, 700, 1280, 20, 1, 0, 700, 1280, 720},
+    };
+    const Color red{255, 0, 0, 255};
+    for (const auto& c : cases) {
+        for (const bool byBoxes : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byBoxes ? ", by boxes" : ", whole"));
+            const int width = 1280 * c.scale;
+            const int height = 720 * c.scale;
+            SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+            ASSERT_NE(surface, nullptr) << SDL_GetError();
+            const FieldMapping field = MapField(1280, 720, width, height);
+            const DrawnFrame drawn{{DrawnShape::Kind::Rectangle, red, c.x, c.y, c.width, c.height}};
+            DrawFrame(surface, {}, field);
+            if (byBoxes) {
+                DrawChanges(surface, drawn, field, Damage{false, {{0, 0, width, height}}});
+            } else {
+                DrawFrame(surface, drawn, field);
+            }
+            const uint32_t lit = SDL_MapRGBA(surface->format, 255, 0, 0, 255);
+            int64_t wrong = 0;
+            for (int y = 0; y < height; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                                    y * surface->pitch);
+                for (int x = 0; x < width; ++x) {
+                    const bool inside = x >= c.litLeft * c.scale && x < c.litRight * c.scale &&
+                                        y >= c.litTop * c.scale && y < c.litBottom * c.scale;
+                    wrong += (row[x] == lit) != inside;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "pixels lit that the box does not cover, or left dark that it does";
+            SDL_FreeSurface(surface);
+        }
     }
 }
 

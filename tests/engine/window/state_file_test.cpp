@@ -70,6 +70,31 @@ TEST_F(StateFileTest, ASavedChoiceComesBackAndAnythingElseGivesNothing) {
     EXPECT_EQ(LoadWindowChoice(""), std::nullopt) << "no path";
 }
 
+// Read without waiting: a blocking open of a FIFO waits for a writer for ever, and the window
+// would never show.
+TEST_F(StateFileTest, AFifoOrADeviceInItsPlaceGivesNothingAtOnce) {
+    std::filesystem::create_directories(folder + "/zarvex");
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string target;
+    } strange[] = {{"a FIFO", ""}, {"a link to a FIFO", fifo}, {"a link to a device", "/dev/zero"}};
+    for (const auto& file : strange) {
+        SCOPED_TRACE(file.name);
+        std::filesystem::remove(path);
+        if (file.target.empty()) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_symlink(file.target, path);
+        }
+        EXPECT_EQ(LoadWindowChoice(path), std::nullopt);
+    }
+    // The next save replaces it with a file.
+    SaveWindowChoice(path, {{960, 540}, false});
+    EXPECT_EQ(LoadWindowChoice(path), (WindowChoice{{960, 540}, false}));
+}
+
 TEST_F(StateFileTest, AFileThatCannotBeWrittenIsSkippedAndTheOldOneStaysWhole) {
     SaveWindowChoice(path, {{960, 540}, false});
     if (geteuid() != 0) {
