@@ -78,12 +78,12 @@ GlyphBoxes BoxesOf(const GlyphRows& rows) {
     GlyphBoxes boxes;
     for (int64_t y = 0; y < kGlyphDotsHigh; ++y) {
         for (int64_t x = 0; x < kGlyphDotsWide;) {
-            if (rows[y][x] != '#') {
+            if (rows[size_t(y)][size_t(x)] != '#') {
                 ++x;
                 continue;
             }
             int64_t end = x;
-            while (end < kGlyphDotsWide && rows[y][end] == '#') ++end;
+            while (end < kGlyphDotsWide && rows[size_t(y)][size_t(end)] == '#') ++end;
             bool joined = false;
             for (DotBox& box : boxes) {
                 if (box.x == x && box.width == end - x && box.y + box.height == y) {
