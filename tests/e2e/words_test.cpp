@@ -72,9 +72,12 @@ bool ScoreAPoint(XClient& x, unsigned long window, GameProcess& game) {
     std::string held;
     size_t deaths = CountIn(game.Output(), "### Died.");
     bool scored = false;
-    for (const Deadline deadline = Deadline::In(60s); !deadline.Passed() && !scored; SleepFor(10ms)) {
-        scored = game.Output().find("Score: ") != std::string::npos;
-        if (CountIn(game.Output(), "### Died.") > deaths) {
+    for (const Deadline deadline = Deadline::In(60s); !deadline.Passed(); SleepFor(10ms)) {
+        // Read once: a run that scored and died since the last look is not started again.
+        const std::string output = game.Output();
+        scored = output.find("Score: ") != std::string::npos;
+        if (scored) break;
+        if (CountIn(output, "### Died.") > deaths) {
             ++deaths;
             x.Tap("Return");
         }
