@@ -82,6 +82,9 @@ void PreferDirectSurfaceOnX11() {
 
 void Game::Start() {
     CreateWindow();
+    // Started with the game: a thread that started at the first work asked of it would show as
+    // memory that the game took in the middle of a run.
+    worker.Begin();
     std::thread renderThread([this] { loopRender(); });
     loopTick();
     renderThread.join();

@@ -9,6 +9,11 @@ Worker::~Worker() {
     if (thread.joinable()) thread.join();
 }
 
+void Worker::Begin() {
+    const std::lock_guard guard(lock);
+    if (!thread.joinable()) thread = std::thread([this] { Run(); });
+}
+
 void Worker::Do(std::vector<Job> jobs) {
     if (jobs.empty()) return;
     {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-// One thread that does jobs in the order they came, started with the first of them. Destroying
-// it waits for every job handed on before.
+// One thread that does jobs in the order they came, started by Begin or with the first of them.
+// Destroying it waits for every job handed on before.
 class Worker {
 public:
     using Job = std::function<void()>;
@@ -18,6 +18,9 @@ public:
     Worker& operator=(const Worker&) = delete;
     ~Worker();
 
+    // Starts the thread before any job comes, so that what a thread costs is paid up front and
+    // not in the middle of a game. Does nothing once it runs.
+    void Begin();
     // Queues the jobs and returns at once.
     void Do(std::vector<Job> jobs);
 
