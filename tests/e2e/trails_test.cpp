@@ -39,6 +39,10 @@ protected:
 
     // Samples the window's picture while random keys play, checking each.
     void PlayAndCheck(RandomKeys& keys, const std::function<void()>& between = [] {}) {
+        // The window maps before its first frame is drawn on it: under emulation on a busy machine,
+        // a picture taken at once was all black.
+        const auto drawn = [](const Image& shown) { return !BoundsOf(shown, kGreen).Empty(); };
+        ASSERT_TRUE(drawn(x.CaptureUntil(window, drawn, Deadline::In(20s)))) << "no first frame";
         int checked = 0;
         keys.PlayFor(kPlay, kSampleEvery, [&] {
             ASSERT_TRUE(game->Running()) << game->Errors();
