@@ -37,12 +37,13 @@ protected:
     // output window on Wayland.
     virtual unsigned long FramesWindow() = 0;
 
-    // Lets the run go on for three frames, then holds it again and waits until the player stands
+    // Lets the run go on for five frames, then holds it again and waits until the player stands
     // still; gives where it stands. The frames are counted as the X server reports them, and the
     // hold follows at once: however slowly a busy machine shows the frames, the run goes a few
     // steps each time, and the chaser, which catches a run left going within seconds, stays
     // away. A frame shows one step or more, and the first step after a new key still goes the
-    // old way: after three, the player is a step or more the new way.
+    // old way. Two frames may show the words alone: the pause's, reported late, and the going
+    // on's. After five, the player is a step or more the new way.
     template <typename GoOn, typename Hold>
     Bounds StepAndHold(GoOn goOn, Hold hold) {
         if (!watchingFrames) frames.WatchFrames(FramesWindow());
@@ -50,7 +51,7 @@ protected:
         const int before = frames.FramesDrawn();
         goOn();
         for (const Deadline deadline = Deadline::In(std::chrono::seconds(5));
-             frames.FramesDrawn() < before + 3 && !deadline.Passed();) {
+             frames.FramesDrawn() < before + 5 && !deadline.Passed();) {
             SleepFor(std::chrono::milliseconds(1));
         }
         hold();
