@@ -11,6 +11,10 @@ Worker::~Worker() {
 
 void Worker::Begin() {
     const std::lock_guard guard(lock);
+    StartWithTheLockHeld();
+}
+
+void Worker::StartWithTheLockHeld() {
     if (!thread.joinable()) thread = std::thread([this] { Run(); });
 }
 
@@ -19,7 +23,7 @@ void Worker::Do(std::vector<Job> jobs) {
     {
         const std::lock_guard guard(lock);
         for (Job& job : jobs) queued.push_back(std::move(job));
-        if (!thread.joinable()) thread = std::thread([this] { Run(); });
+        StartWithTheLockHeld();
     }
     woken.notify_one();
 }

@@ -25,6 +25,7 @@ public:
     void Do(std::vector<Job> jobs);
 
 private:
+    void StartWithTheLockHeld();
     void Run();
 
     std::mutex lock;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -93,6 +92,9 @@ std::vector<std::string> WordsIn(const Image& image, int left, int top, int widt
 
 bool CastOverTheLines(const Image& image, int left, int top, int width, int height) {
     constexpr int kNear = 4;
+    width = std::min(width, image.width - left);
+    height = std::min(height, image.height - top);
+    if (left < 0 || top < 0 || width <= 0 || height <= 0) return false;
     const auto isCast = [](const Rgb& pixel) { return !(pixel == Rgb{0, 0, 0}) && !IsGrey(pixel); };
     int lineTop = -1;
     int inkLeft = width;

@@ -16,7 +16,8 @@ std::vector<std::string> WordsIn(const Image& image, int left, int top, int widt
 bool Says(const std::vector<std::string>& lines, const std::string& text);
 
 // Whether a pixel of neither black nor grey lies on a line of words in the box, or a few pixels
-// from it: a shape drawn over the words, or just at their edge.
+// from it: a shape drawn over the words, or just at their edge. What lies off the picture is not
+// looked at.
 bool CastOverTheLines(const Image& image, int left, int top, int width, int height);
 
 // All the lines joined, for a failure's message.

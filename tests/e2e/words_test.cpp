@@ -34,9 +34,7 @@ struct FieldOnScreen {
 // Whether a shape of the cast lies on a line of words, or at its ends: the words lie beneath the
 // entities, and a word they cover cannot be read. The disc stays where it is until it is taken.
 bool CastOverTheWords(XClient& x, const FieldOnScreen& field) {
-    const Image shown = x.Capture(field.window);
-    return CastOverTheLines(shown, field.left, field.top, std::min(field.width, shown.width - field.left),
-                            std::min(field.height, shown.height - field.top));
+    return CastOverTheLines(x.Capture(field.window), field.left, field.top, field.width, field.height);
 }
 
 // Reads the field until `ready` holds for what it says; gives the lines read last.
