@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -31,25 +32,44 @@ struct FieldOnScreen {
     int left, top, width, height;
 };
 
-// Whether a shape of the cast lies on a line of words, or at its ends: the words lie beneath the
-// entities, and a word they cover cannot be read. The disc stays where it is until it is taken.
-bool CastOverTheWords(XClient& x, const FieldOnScreen& field) {
-    return CastOverTheLines(x.Capture(field.window), field.left, field.top, field.width, field.height);
+// Where a colour of the cast lies in the field, for a failure's message.
+std::string WhereIn(const Image& shown, const FieldOnScreen& field, Rgb color) {
+    const Bounds bounds = BoundsOf(shown, color);
+    if (bounds.Empty()) return "none";
+    return std::to_string(bounds.left - field.left) + "," + std::to_string(bounds.top - field.top) + " to " +
+           std::to_string(bounds.right - field.left) + "," + std::to_string(bounds.bottom - field.top);
 }
 
-// Reads the field until `ready` holds for what it says; gives the lines read last.
-template <typename Predicate>
-std::vector<std::string> ReadUntil(XClient& x, const FieldOnScreen& field, Predicate ready,
-                                   std::chrono::milliseconds within = 5s) {
+// What the field said, with where the player and the chaser were, for a failure's message.
+struct Reading {
     std::vector<std::string> lines;
+    // A shape of the cast lay on a line of words, or at its ends, in the picture read: the words
+    // lie beneath the entities, and a word they cover cannot be read.
+    bool covered = false;
+    std::string cast;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reading& reading) {
+    return out << "read: " << Joined(reading.lines) << "; " << reading.cast;
+}
+
+// Reads the field until `ready` holds for what it says; gives what was read last.
+template <typename Predicate>
+Reading ReadUntil(XClient& x, const FieldOnScreen& field, Predicate ready, std::chrono::milliseconds within = 5s) {
     for (const Deadline deadline = Deadline::In(within);;) {
-        lines = WordsIn(x.Capture(field.window), field.left, field.top, field.width, field.height);
-        if (ready(lines) || deadline.Passed()) return lines;
+        const Image shown = x.Capture(field.window);
+        std::vector<std::string> lines = WordsIn(shown, field.left, field.top, field.width, field.height);
+        if (ready(lines) || deadline.Passed()) {
+            const bool covered = CastOverTheLines(shown, field.left, field.top, field.width, field.height);
+            std::string cast = "the player at " + WhereIn(shown, field, kBlue);
+            cast += ", the chaser at " + WhereIn(shown, field, kOrange);
+            return {std::move(lines), covered, std::move(cast)};
+        }
         SleepFor(50ms);
     }
 }
 
-std::vector<std::string> WaitForWords(XClient& x, const FieldOnScreen& field, const std::string& text) {
+Reading WaitForWords(XClient& x, const FieldOnScreen& field, const std::string& text) {
     return ReadUntil(x, field, [&](const std::vector<std::string>& lines) { return Says(lines, text); });
 }
 
@@ -118,19 +138,19 @@ template <typename Fixture>
 void ThePromptAndThePause(Fixture& test, XClient& x, const Reach& reach) {
     reach.launch();
     if (test.HasFatalFailure()) return;
-    auto lines = WaitForWords(x, reach.field(), "PRESS RETURN TO START");
-    EXPECT_TRUE(Says(lines, "PRESS RETURN TO START") || CastOverTheWords(x, reach.field())) << "read: " << Joined(lines);
+    Reading read = WaitForWords(x, reach.field(), "PRESS RETURN TO START");
+    EXPECT_TRUE(Says(read.lines, "PRESS RETURN TO START") || read.covered) << read;
 
     ASSERT_TRUE(GoOn(x, reach.field())) << "Return did not start the run";
     x.Tap("Escape");
-    lines = ReadUntil(x, reach.field(), SaysPaused);
-    EXPECT_TRUE(SaysPaused(lines) || CastOverTheWords(x, reach.field())) << "after Escape, read: " << Joined(lines);
-    EXPECT_TRUE(Says(lines, "SCORE 0") || CastOverTheWords(x, reach.field())) << "read: " << Joined(lines);
+    read = ReadUntil(x, reach.field(), SaysPaused);
+    EXPECT_TRUE(SaysPaused(read.lines) || read.covered) << "after Escape, " << read;
+    EXPECT_TRUE(Says(read.lines, "SCORE 0") || read.covered) << read;
 
     ASSERT_TRUE(GoOn(x, reach.field())) << "Return did not go on with the run";
     reach.loseTheFocus();
-    lines = ReadUntil(x, reach.field(), SaysPaused);
-    EXPECT_TRUE(SaysPaused(lines) || CastOverTheWords(x, reach.field())) << "after a focus loss, read: " << Joined(lines);
+    read = ReadUntil(x, reach.field(), SaysPaused);
+    EXPECT_TRUE(SaysPaused(read.lines) || read.covered) << "after a focus loss, " << read;
     reach.giveTheFocusBack();
 }
 
@@ -145,13 +165,14 @@ void TheScoreTheEndOfARunAndTheBestKept(Fixture& test, XClient& x, const Reach& 
     if (test.HasFatalFailure()) return;
     x.Tap("Return");
     ASSERT_TRUE(ScoreAPoint(x, reach.field().window, *test.game)) << test.game->Output();
-    const std::string score = std::to_string(LastScoreIn(test.game->Output()));
-    auto lines = ReadUntil(x, reach.field(), [&](const auto& read) {
-        return Says(read, "SCORE " + score) && Says(read, "BEST " + score);
+    // The run goes on meanwhile, and may score again before the field is read.
+    std::string score;
+    Reading read = ReadUntil(x, reach.field(), [&](const auto& lines) {
+        score = std::to_string(LastScoreIn(test.game->Output()));
+        return Says(lines, "SCORE " + score) && Says(lines, "BEST " + score);
     });
-    bool covered = CastOverTheWords(x, reach.field());
-    EXPECT_TRUE(Says(lines, "SCORE " + score) || covered) << "read: " << Joined(lines);
-    EXPECT_TRUE(Says(lines, "BEST " + score) || covered) << "read: " << Joined(lines);
+    EXPECT_TRUE(Says(read.lines, "SCORE " + score) || read.covered) << read;
+    EXPECT_TRUE(Says(read.lines, "BEST " + score) || read.covered) << read;
 
     // Left alone, the run ends.
     const auto diedSinceTheScore = [&] {
@@ -159,18 +180,18 @@ void TheScoreTheEndOfARunAndTheBestKept(Fixture& test, XClient& x, const Reach& 
         return output.find("### Died.", output.rfind("Score: ")) != std::string::npos;
     };
     for (const Deadline deadline = Deadline::In(60s); !diedSinceTheScore();) {
-        ASSERT_FALSE(deadline.Passed()) << test.game->Output();
+        ASSERT_FALSE(deadline.Passed()) << test.game->Output()
+                                        << ReadUntil(x, reach.field(), [](const auto&) { return true; });
         SleepFor(10ms);
     }
     const std::string final = std::to_string(LastScoreIn(test.game->Output()));
-    lines = ReadUntil(x, reach.field(), [&](const auto& read) {
-        return Says(read, "FINAL SCORE " + final) && Says(read, "NEW BEST") && Says(read, "PRESS RETURN TO RESTART");
+    read = ReadUntil(x, reach.field(), [&](const auto& lines) {
+        return Says(lines, "FINAL SCORE " + final) && Says(lines, "NEW BEST") && Says(lines, "PRESS RETURN TO RESTART");
     });
-    covered = CastOverTheWords(x, reach.field());
-    EXPECT_TRUE(Says(lines, "FINAL SCORE " + final) || covered) << "read: " << Joined(lines);
-    EXPECT_TRUE(Says(lines, "NEW BEST") || covered) << "read: " << Joined(lines);
-    EXPECT_TRUE(Says(lines, "PRESS RETURN TO RESTART") || covered) << "read: " << Joined(lines);
-    EXPECT_TRUE(Says(lines, "BEST " + final) || covered) << "read: " << Joined(lines);
+    EXPECT_TRUE(Says(read.lines, "FINAL SCORE " + final) || read.covered) << read;
+    EXPECT_TRUE(Says(read.lines, "NEW BEST") || read.covered) << read;
+    EXPECT_TRUE(Says(read.lines, "PRESS RETURN TO RESTART") || read.covered) << read;
+    EXPECT_TRUE(Says(read.lines, "BEST " + final) || read.covered) << read;
 
     // Kept while the game goes on; a signal then loses nothing.
     for (const Deadline deadline = Deadline::In(2s); ContentsOf(reach.bestFile) != final + "\n" && !deadline.Passed();) {
@@ -186,10 +207,16 @@ void TheScoreTheEndOfARunAndTheBestKept(Fixture& test, XClient& x, const Reach& 
     reach.launch();
     if (test.HasFatalFailure()) return;
     EXPECT_TRUE(GoOn(x, reach.field())) << "Return did not start the run";
-    lines = ReadUntil(x, reach.field(), [&](const auto& read) { return Says(read, "SCORE 0") && Says(read, "BEST " + final); });
-    covered = CastOverTheWords(x, reach.field());
-    EXPECT_TRUE(Says(lines, "SCORE 0") || covered) << "read: " << Joined(lines);
-    EXPECT_TRUE(Says(lines, "BEST " + final) || covered) << "the best did not come back; read: " << Joined(lines);
+    // The new run may take a disc on its way before the field is read.
+    std::string best;
+    read = ReadUntil(x, reach.field(), [&](const auto& lines) {
+        const int scored = LastScoreIn(test.game->Output());
+        score = std::to_string(scored);
+        best = std::to_string(std::max(scored, std::stoi(final)));
+        return Says(lines, "SCORE " + score) && Says(lines, "BEST " + best);
+    });
+    EXPECT_TRUE(Says(read.lines, "SCORE " + score) || read.covered) << read;
+    EXPECT_TRUE(Says(read.lines, "BEST " + best) || read.covered) << "the best did not come back; " << read;
 }
 
 class X11WordsTest : public GameWindowTest {
