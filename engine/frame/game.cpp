@@ -7,6 +7,7 @@
 
 #include "engine/drawing/draw.h"
 #include "engine/drawing/field_mapping.h"
+#include "engine/frame/event_wait.h"
 #include "engine/frame/pacing.h"
 #include "engine/input/key_codes.h"
 #include "engine/platform/clock.h"
@@ -317,22 +318,40 @@ void Game::loopTick() {
         ++Ticks;
         const int64_t current_tick = MonotonicMillis();
         const int64_t next_tick_ms = PauseAfterPass(current_tick - last_tick);
+        ticks.Ticked(current_tick + next_tick_ms);
         if (next_tick_ms > 0) SleepMillis(next_tick_ms);
     }
+    ticks.Stopped();
 }
 
+// A pass draws the world as the last tick left it, and waits for the next tick, so that each
+// tick's result reaches the screen as it is done; the ticks set the pace. The first frame is
+// drawn at once, and a quit that comes during the wait still gets its pass.
 void Game::loopRender() {
     SDL_Window* const window = Window;
-    while (!Quit) {
-        const uint64_t last_sdl_tick = SDL_GetTicks64();
+    for (bool first = true; !Quit; first = false) {
+        if (!first) HandleEventsUntilTheNextTick();
         DrainEvents();
+        ticksDrawn = ticks.Done();
         Render();
         ++Renders;
-        const uint64_t current_sdl_tick = SDL_GetTicks64();
-        const int64_t next_frame_ms = PauseAfterPass(static_cast<int64_t>(current_sdl_tick - last_sdl_tick));
-        if (next_frame_ms > 0) SDL_Delay(static_cast<uint32_t>(next_frame_ms));
     }
     CloseWindow(window);
+}
+
+void Game::HandleEventsUntilTheNextTick() {
+    // A tick done while the last frame was drawn is drawn at once.
+    if (ticks.Done() > ticksDrawn) return;
+    // Each event is handled as it comes: a key pressed now is in the world before the tick.
+    const int64_t due = ticks.NextDue();
+    SDL_Event event;
+    while (!Quit && MonotonicMillis() < due) {
+        if (WaitForEvent(event, due)) HandleEvent(event);
+    }
+    if (Quit) return;
+    // A tick takes well under a millisecond; one that is late, or a tick loop that has ended, is
+    // not waited for longer than a pass.
+    ticks.WaitForTickAfter(ticksDrawn, MonotonicMillis() + kPassPeriodMs);
 }
 
 void Game::CloseWindow(SDL_Window* window) {

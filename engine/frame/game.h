@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/contracts.h"
+#include "engine/frame/tick_signal.h"
 #include "engine/frame/work_requests.h"
 #include "engine/input/controller_binding.h"
 #include "engine/input/controllers.h"
@@ -107,6 +108,9 @@ private:
     }
     void loopTick();
     void loopRender();
+    // The render loop's wait between passes: handles SDL's events as they come until the next
+    // tick is due, then waits for that tick to be done. Render thread.
+    void HandleEventsUntilTheNextTick();
     void HandleWindowEvent(uint8_t what);
     // Tells the world that the window lost the focus, under the world lock.
     void LoseFocus();
@@ -146,6 +150,10 @@ private:
     OpenControllers controllers;
     // Opened by CreateWindow, then render thread only.
     SoundOutput sound;
+    // The tick loop's word to the render loop; and how many ticks were done when the render
+    // thread last read the world (render thread only).
+    TickSignal ticks;
+    int64_t ticksDrawn = 0;
     // Does what the world asked in Work; destroyed first, once it is all done.
     Worker worker;
 };

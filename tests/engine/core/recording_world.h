@@ -39,6 +39,7 @@ public:
     std::vector<Label> GetLabels(const FrameState& state) const override {
         log.push_back("GetLabels");
         lastState = state;
+        if (onLabels) onLabels();
         return labels;
     }
 
@@ -60,4 +61,6 @@ public:
     mutable std::vector<std::string> log;
     std::function<void()> onKeyPressed;
     std::function<void()> onTick;
+    // Called as a frame reads the labels, under the world lock on the render thread.
+    std::function<void()> onLabels;
 };
