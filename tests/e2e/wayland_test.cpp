@@ -95,6 +95,23 @@ TEST_F(WaylandTest, ReturnStartsTheRunTheDownArrowSteersAndSigtermEndsItWithoutQ
     ExpectSigtermEndsItWithoutQuit();
 }
 
+// The title bar and border that libdecor draws are subsurfaces of SDL's surface, and take their
+// new state, their input region among it, only with a commit of that surface. A border whose
+// input region was never applied covers the field, and a click there takes the keyboard away.
+TEST_F(WaylandTest, AClickOnTheFieldLeavesTheRunGoingAndTheKeyboardWithTheGame) {
+    for (const char* ownBuffers : {"1", "0"}) {
+        SCOPED_TRACE(std::string("ZARVEX_WAYLAND_SHM=") + ownBuffers);
+        LaunchOnWayland({{"DISPLAY", std::nullopt}, {"ZARVEX_WAYLAND_SHM", ownBuffers}});
+        ExpectReturnStartsTheRun();
+        x.Click(left + 640, top + 400);
+        ExpectTheDownArrowSteersDown();
+        ExpectSigtermEndsItWithoutQuit();
+        if (HasFailure()) return;
+        // A compositor may show the last picture of a window a little after its client has gone.
+        x.CaptureUntil(x.Root(), [](const Image& shown) { return BoundsOf(shown, kBlue).Empty(); }, Deadline::In(5s));
+    }
+}
+
 // At rest the game hands the compositor no frame that shows nothing new, and the compositor has
 // nothing to repaint; once the run starts, frames come again.
 TEST_F(WaylandTest, PausedItHandsOnNoFramesAndAfterReturnTheyComeAgain) {

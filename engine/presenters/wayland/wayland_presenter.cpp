@@ -208,6 +208,11 @@ public:
         wl_surface_attach(target, drawnOn->buffer.get(), 0, 0);
         ReportDamage(target, handedOn);
         wl_surface_commit(target);
+        // libdecor's title bar and border are subsurfaces of SDL's surface that keep their new
+        // pictures and input regions until that surface is committed; frames on the game's own
+        // subsurface never commit it.
+        if (decorationsPending && target != windowSurface) wl_surface_commit(windowSurface);
+        decorationsPending = false;
         drawnOn->held = true;
         drawnOn->holds.HandedOn(drawn, field);
         wl_display_flush(display);
@@ -215,6 +220,7 @@ public:
     }
 
     void ShowNextFrameAnew() override {
+        decorationsPending = true;
         onScreen.Forget();
         for (const auto& buffer : buffers) buffer->holds.Forget();
     }
@@ -401,6 +407,8 @@ private:
     Buffer* current = nullptr;  // taken by CanvasFor, not yet presented
     Damage handedOn;            // what the frame of this pass changes on the screen
     ShownFrame onScreen;        // what the screen was handed last
+    // A window event came after which libdecor may have drawn the decorations anew.
+    bool decorationsPending = false;
 };
 
 }  // namespace
