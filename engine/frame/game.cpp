@@ -16,6 +16,7 @@
 #include "engine/platform/fatal.h"
 #include "engine/platform/sdl_version.h"
 #include "engine/platform/video_driver.h"
+#include "engine/platform/wayland_connection.h"
 #include "engine/platform/wayland_seat.h"
 #include "engine/platform/x11_connection.h"
 #include "engine/presenters/presenter.h"
@@ -161,6 +162,10 @@ void Game::HearTheWorld() {
 void Game::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
+            // SDL's Wayland driver sends one when the compositor goes away: a fatal failure.
+            if (const std::string lost = WindowConnectionFailure(Window); !lost.empty()) {
+                ExitWithMessageAfterCleanUp(lost, Window);
+            }
             Print("Quit\n");
             Quit = true;
             return;

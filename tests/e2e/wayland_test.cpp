@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -180,6 +181,41 @@ TEST_F(WaylandTest, AMinuteOfRandomKeysKeepsTheFramesComingWithoutErrorsOrGrowth
 
 // GNOME's compositor, nested and compositing in software itself, holds more of the game's frames
 // at a time than Weston, so the game makes more buffers, up to its cap.
+// The compositor killed under the game, on each compositor, with the game's own buffers and with
+// SDL's window surface: SDL hands the broken connection on as a quit event, and the game must not
+// take it for the player's.
+class CompositorLostTest : public WaylandTest,
+                           public ::testing::WithParamInterface<std::tuple<Compositor::Kind, bool>> {
+protected:
+    Compositor::Kind CompositorKind() const override { return std::get<0>(GetParam()); }
+    void SetUp() override {
+        if (!Compositor::Installed(CompositorKind())) {
+            GTEST_SKIP() << "this machine has no " << ::testing::PrintToString(CompositorKind());
+        }
+        WaylandTest::SetUp();
+    }
+};
+
+TEST_P(CompositorLostTest, TheCompositorGoingAwayEndsItWithStatus2AndTheReasonAndNoQuit) {
+    LaunchOnWayland({{"DISPLAY", std::nullopt}, {"ZARVEX_WAYLAND_SHM", std::get<1>(GetParam()) ? "1" : "0"}});
+    ASSERT_FALSE(HasFatalFailure());
+    compositor->Kill();
+    const auto status = game->WaitForExit(Deadline::In(10s));
+    ASSERT_TRUE(status) << "still running without its compositor";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "wait status " << *status << "; " << game->Errors();
+    EXPECT_NE(game->Errors().find("zarvex: lost the Wayland compositor: "), std::string::npos) << game->Errors();
+    EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, CompositorLostTest,
+                         ::testing::Combine(::testing::Values(Compositor::Kind::Weston, Compositor::Kind::Labwc,
+                                                              Compositor::Kind::Mutter),
+                                            ::testing::Bool()),
+                         [](const auto& test) {
+                             return ::testing::PrintToString(std::get<0>(test.param)) +
+                                    (std::get<1>(test.param) ? "OwnBuffers" : "SdlsSurface");
+                         });
+
 class MutterTest : public WaylandTest {
 protected:
     Compositor::Kind CompositorKind() const override { return Compositor::Kind::Mutter; }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/platform/fatal.h"
+#include "engine/platform/wayland_connection.h"
 #include "engine/presenters/shown_frame.h"
 
 namespace {
@@ -321,10 +322,7 @@ private:
         }
     }
 
-    [[noreturn]] void ConnectionLost() {
-        ExitWithMessageAfterCleanUp(
-            std::string("lost the Wayland compositor: ") + std::strerror(wl_display_get_error(display)), window);
-    }
+    [[noreturn]] void ConnectionLost() { ExitWithMessageAfterCleanUp(WaylandConnectionFailure(display), window); }
 
     bool WindowSizeChanged() const {
         int pixelsWide = 0;
