@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -147,9 +148,17 @@ void ThePromptAndThePause(Fixture& test, XClient& x, const Reach& reach) {
     EXPECT_TRUE(SaysPaused(read.lines) || read.covered) << "after Escape, " << read;
     EXPECT_TRUE(Says(read.lines, "SCORE 0") || read.covered) << read;
 
-    ASSERT_TRUE(GoOn(x, reach.field())) << "Return did not go on with the run";
-    reach.loseTheFocus();
-    read = ReadUntil(x, reach.field(), SaysPaused);
+    // On a slow machine the other window may take the keyboard only after the chaser has ended
+    // the run, which no focus loss pauses: the run then starts again, and the focus goes again.
+    for (int attempt = 1;; ++attempt) {
+        const size_t deaths = CountIn(test.game->Output(), "### Died.");
+        ASSERT_TRUE(GoOn(x, reach.field())) << "Return did not go on with the run";
+        reach.loseTheFocus();
+        read = ReadUntil(x, reach.field(), SaysPaused);
+        if (CountIn(test.game->Output(), "### Died.") == deaths || attempt == 3) break;
+        std::printf("the run ended before the focus went, attempt %d\n", attempt);
+        reach.giveTheFocusBack();
+    }
     EXPECT_TRUE(SaysPaused(read.lines) || read.covered) << "after a focus loss, " << read;
     reach.giveTheFocusBack();
 }
