@@ -21,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -76,38 +77,20 @@ public:
         return std::nullopt;
     }
 
-    // The top row of the square within the strip of columns from `left`, `width` wide, or -1.
-    int SquareTop(int left, int width, int height) {
+    // The top left corner of the square's pixels within the box at (`left`, 0), `width` by
+    // `height`, relative to the box: {-1, -1} where none show.
+    std::pair<int, int> SquareCorner(int left, int width, int height) {
         XImage* image = XGetImage(connection, window, left, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-        if (image == nullptr) return -1;
-        int top = -1;
-        for (int y = 0; y < height && top < 0; ++y) {
+        if (image == nullptr) return {-1, -1};
+        std::pair<int, int> corner{width, height};
+        for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                if ((XGetPixel(image, x, y) & 0xffffff) == kPlayerBlue) {
-                    top = y;
-                    break;
-                }
+                if ((XGetPixel(image, x, y) & 0xffffff) != kPlayerBlue) continue;
+                corner = {std::min(corner.first, x), std::min(corner.second, y)};
             }
         }
         XDestroyImage(image);
-        return top;
-    }
-
-    // The left column of the square within the top `rows` rows, or -1.
-    int SquareLeft(int width, int rows) {
-        XImage* image = XGetImage(connection, window, 0, 0, unsigned(width), unsigned(rows), AllPlanes, ZPixmap);
-        if (image == nullptr) return -1;
-        int left = -1;
-        for (int x = 0; x < width && left < 0; ++x) {
-            for (int y = 0; y < rows; ++y) {
-                if ((XGetPixel(image, x, y) & 0xffffff) == kPlayerBlue) {
-                    left = x;
-                    break;
-                }
-            }
-        }
-        XDestroyImage(image);
-        return left;
+        return corner.first == width ? std::pair{-1, -1} : corner;
     }
 
 private:
@@ -130,14 +113,14 @@ Figures FiguresOf(std::vector<double> samples) {
 // Presses `key` and gives how long until a frame shows the square's top moving down (S) or up (W)
 // from where it was; nothing where no such frame came within a second.
 std::optional<double> OnePress(Watcher& watcher, KeySym key, int column, int height) {
-    int before = watcher.SquareTop(column, kSquare, height);
+    int before = watcher.SquareCorner(column, kSquare, height).second;
     const Clock::time_point pressed = Clock::now();
     watcher.Key(key, true);
     std::optional<double> taken;
     for (const Deadline deadline = Deadline::In(1s); !taken && !deadline.Passed();) {
         const std::optional<Clock::time_point> frame = watcher.NextFrame(100ms);
         if (!frame) continue;
-        const int top = watcher.SquareTop(column, kSquare, height);
+        const int top = watcher.SquareCorner(column, kSquare, height).second;
         if (top < 0) continue;
         if (key == XK_s ? top > before : top < before) taken = MillisBetween(pressed, *frame);
         before = top;
@@ -146,7 +129,7 @@ std::optional<double> OnePress(Watcher& watcher, KeySym key, int column, int hei
     return taken;
 }
 
-// Samples `presses` presses of the program whose window has `title`; `restart` says whether the
+// Samples `presses` presses of the program whose window has `title`; `restarted` says whether the
 // run ended and was started again since it was last asked.
 template <typename Restarted>
 std::vector<double> Measure(XClient& x, const std::string& display, const std::string& title, int presses,
@@ -162,7 +145,7 @@ std::vector<double> Measure(XClient& x, const std::string& display, const std::s
         if (tapReturn) x.Tap("Return");
         SleepFor(300ms);
         // Turned down from the top edge, where it starts.
-        const int column = watcher.SquareLeft(width, kSquare + 2);
+        const int column = watcher.SquareCorner(0, width, kSquare + 2).first;
         if (column < 0) continue;
         if (!OnePress(watcher, XK_s, column, height)) continue;
         bool down = true;
