@@ -202,9 +202,21 @@ TEST_P(CompositorLostTest, TheCompositorGoingAwayEndsItWithStatus2AndTheReasonAn
     compositor->Kill();
     const auto status = game->WaitForExit(Deadline::In(10s));
     ASSERT_TRUE(status) << "still running without its compositor";
+    EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
+    // Where libdecor draws the title bar through GTK (Debian 13 and later, on a compositor that
+    // leaves decorations to its clients), GTK holds a connection to the compositor of its own,
+    // and ends the process with _exit(1) when that breaks, whoever else reads theirs first: "Gdk-
+    // Message: ... Error reading events from display: Broken pipe", or its like for a dispatch or
+    // a flush.
+    const std::string errors = game->Errors();
+    const size_t gtkSaid = errors.find("Gdk-Message");
+    if (WIFEXITED(*status) && WEXITSTATUS(*status) == 1 && gtkSaid != std::string::npos &&
+        errors.find("display", gtkSaid) != std::string::npos) {
+        std::printf("GTK ended the game for its own lost connection\n");
+        return;
+    }
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << "wait status " << *status << "; " << game->Errors();
     EXPECT_NE(game->Errors().find("zarvex: lost the Wayland compositor: "), std::string::npos) << game->Errors();
-    EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, CompositorLostTest,
