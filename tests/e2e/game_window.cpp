@@ -94,13 +94,23 @@ void ExpectTheCastOnBlack(const Image& image, int left, int top, int scale) {
     // The words are grey, and no entity is.
     const int squares = BoundsOf(image, kBlue).count + BoundsOf(image, kOrange).count;
     int background = 0;
+    // Where the other pixels lie, and the colour of one of them, for a failure's message.
+    Bounds other{1 << 30, 1 << 30, -1, -1, 0};
+    Rgb otherColor{};
     for (int y = top; y < top + 720 * scale; ++y) {
         for (int x = left; x < left + 1280 * scale; ++x) {
-            background += image.At(x, y) == kBlack || IsGrey(image.At(x, y));
+            const Rgb pixel = image.At(x, y);
+            background += pixel == kBlack || IsGrey(pixel);
+            if (pixel == kBlack || IsGrey(pixel) || pixel == kBlue || pixel == kOrange || pixel == kGreen) continue;
+            other = {std::min(other.left, x), std::min(other.top, y), std::max(other.right, x), std::max(other.bottom, y),
+                     other.count + 1};
+            otherColor = pixel;
         }
     }
     EXPECT_EQ(background + squares + disc.count, 1280 * 720 * scale * scale)
-        << "pixels other than the cast are neither black nor words";
+        << "pixels other than the cast are neither black nor words: " << other.count << " from (" << other.left
+        << ", " << other.top << ") to (" << other.right << ", " << other.bottom << "), one of them ("
+        << int(otherColor.r) << ", " << int(otherColor.g) << ", " << int(otherColor.b) << ")";
 }
 
 void ExpectTheFieldAt(const Image& image, int fieldWidth, const std::string& where) {

@@ -666,10 +666,14 @@ Environment Compositor::XwaylandClientEnvironment() const {
 
 void Compositor::Kill() { server->Kill(); }
 
+void AddSanitizerOption(Environment& changes, const std::string& variable, const std::string& option) {
+    const char* options = std::getenv(variable.c_str());
+    changes.emplace(variable, options != nullptr ? options : "");
+    changes[variable] = changes[variable].value_or("") + " " + option;
+}
+
 void AddAddressSanitizerOption(Environment& changes, const std::string& option) {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    changes.emplace("ASAN_OPTIONS", options != nullptr ? options : "");
-    changes["ASAN_OPTIONS"] = changes["ASAN_OPTIONS"].value_or("") + " " + option;
+    AddSanitizerOption(changes, "ASAN_OPTIONS", option);
 }
 
 Environment PreloadInTheGame(const std::string& library) {

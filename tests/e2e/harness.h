@@ -193,8 +193,9 @@ inline constexpr const char* kUnreachableSessionBus = "unix:path=/nonexistent/za
 // The game's binary: $ZARVEX_BINARY if set, otherwise the one this build made.
 std::string GameBinary();
 
-// Adds an option to AddressSanitizer's for the game, after those of the test's own environment
-// or of `changes`.
+// Adds an option to a sanitizer's for the game (`variable`: ASAN_OPTIONS, TSAN_OPTIONS ...),
+// after those of the test's own environment or of `changes`.
+void AddSanitizerOption(Environment& changes, const std::string& variable, const std::string& option);
 void AddAddressSanitizerOption(Environment& changes, const std::string& option);
 // What the game's environment needs to load a helper library of the tests into it.
 Environment PreloadInTheGame(const std::string& library);

@@ -197,7 +197,12 @@ protected:
 };
 
 TEST_P(CompositorLostTest, TheCompositorGoingAwayEndsItWithStatus2AndTheReasonAndNoQuit) {
-    LaunchOnWayland({{"DISPLAY", std::nullopt}, {"ZARVEX_WAYLAND_SHM", std::get<1>(GetParam()) ? "1" : "0"}});
+    Environment changes{{"DISPLAY", std::nullopt}, {"ZARVEX_WAYLAND_SHM", std::get<1>(GetParam()) ? "1" : "0"}};
+#if defined(__SANITIZE_THREAD__)
+    // GTK's _exit (below) ends the process with threads that SDL 3 has finished but not joined.
+    AddSanitizerOption(changes, "TSAN_OPTIONS", "report_thread_leaks=0");
+#endif
+    LaunchOnWayland(changes);
     ASSERT_FALSE(HasFatalFailure());
     compositor->Kill();
     const auto status = game->WaitForExit(Deadline::In(10s));
