@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -112,15 +113,22 @@ void SoundServer::Kill() {
 SoundServer::Recording::Recording(const SoundServer& server) : path(folder.Path() + "/monitor.raw") {
     Environment environment = server.ClientEnvironment();
     // Through standard output, which parec writes as the samples come.
-    recorder.emplace(std::vector<std::string>{"sh", "-c", "exec parec \"$@\" >\"$0\"", path, "--raw",
-                                              "--format=s16le", "--channels=1",
-                                              "--rate=" + std::to_string(kRecordingRate), "--latency-msec=10",
-                                              std::string("--device=") + kSink + ".monitor"},
-                     environment);
-    // Recording once the first samples are in.
+    const std::vector<std::string> command{"sh", "-c", "exec parec \"$@\" >\"$0\"", path, "--raw",
+                                           "--format=s16le", "--channels=1",
+                                           "--rate=" + std::to_string(kRecordingRate), "--latency-msec=10",
+                                           std::string("--device=") + kSink + ".monitor"};
+    recorder.emplace(command, environment);
+    // Recording once the first samples are in. PipeWire's PulseAudio server may name the sink's
+    // monitor a moment after the sink, and a parec that came before it ends at once: it is
+    // started again.
     const Deadline deadline = Deadline::In(std::chrono::seconds(10));
     while (std::filesystem::exists(path) ? std::filesystem::file_size(path) == 0 : true) {
-        if (!recorder->Running() || deadline.Passed()) throw std::runtime_error("parec did not start");
+        if (deadline.Passed()) throw std::runtime_error("parec did not start: " + recorder->LastWords());
+        if (!recorder->Running()) {
+            std::printf("parec ended before it recorded (%s); started again\n", recorder->LastWords().c_str());
+            recorder.reset();
+            recorder.emplace(command, environment);
+        }
         SleepFor(std::chrono::milliseconds(20));
     }
 }
