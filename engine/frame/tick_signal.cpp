@@ -31,9 +31,8 @@ int64_t TickSignal::NextDue() const {
     return nextDue;
 }
 
-int64_t TickSignal::WaitForTickAfter(int64_t seen, int64_t untilMs) {
+void TickSignal::WaitForTickAfter(int64_t seen, int64_t untilMs) {
     std::unique_lock held(lock);
     const int64_t left = untilMs - MonotonicMillis();
     changed.wait_for(held, std::chrono::milliseconds(left > 0 ? left : 0), [&] { return done > seen || stopped; });
-    return done;
 }

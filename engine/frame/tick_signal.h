@@ -20,8 +20,8 @@ public:
     // When the next tick is due, on the monotonic clock: 0 before the first tick.
     int64_t NextDue() const;
     // Waits until more than `seen` ticks are done, no more come, or the monotonic clock reaches
-    // `untilMs`; gives the ticks done by then.
-    int64_t WaitForTickAfter(int64_t seen, int64_t untilMs);
+    // `untilMs`.
+    void WaitForTickAfter(int64_t seen, int64_t untilMs);
 
 private:
     mutable std::mutex lock;

@@ -100,8 +100,9 @@ void ExpectTheCastOnBlack(const Image& image, int left, int top, int scale) {
     for (int y = top; y < top + 720 * scale; ++y) {
         for (int x = left; x < left + 1280 * scale; ++x) {
             const Rgb pixel = image.At(x, y);
-            background += pixel == kBlack || IsGrey(pixel);
-            if (pixel == kBlack || IsGrey(pixel) || pixel == kBlue || pixel == kOrange || pixel == kGreen) continue;
+            const bool isBackground = pixel == kBlack || IsGrey(pixel);
+            background += isBackground;
+            if (isBackground || pixel == kBlue || pixel == kOrange || pixel == kGreen) continue;
             other = {std::min(other.left, x), std::min(other.top, y), std::max(other.right, x), std::max(other.bottom, y),
                      other.count + 1};
             otherColor = pixel;

@@ -179,8 +179,6 @@ TEST_F(WaylandTest, AMinuteOfRandomKeysKeepsTheFramesComingWithoutErrorsOrGrowth
     ClickTheCloseButtonAndExpectQuit();
 }
 
-// GNOME's compositor, nested and compositing in software itself, holds more of the game's frames
-// at a time than Weston, so the game makes more buffers, up to its cap.
 // The compositor killed under the game, on each compositor, with the game's own buffers and with
 // SDL's window surface: SDL hands the broken connection on as a quit event, and the game must not
 // take it for the player's.
@@ -233,6 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Compositors, CompositorLostTest,
                                     (std::get<1>(test.param) ? "OwnBuffers" : "SdlsSurface");
                          });
 
+// GNOME's compositor, nested and compositing in software itself, holds more of the game's frames
+// at a time than Weston, so the game makes more buffers, up to its cap.
 class MutterTest : public WaylandTest {
 protected:
     Compositor::Kind CompositorKind() const override { return Compositor::Kind::Mutter; }

@@ -1,9 +1,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <fstream>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
