@@ -5,7 +5,8 @@
 #   start_xvfb, stop_xvfb                 a private X server
 #   test_jobs                             how many test cases run at once
 #   weston_ini                            the quiet desktop that Weston shows in tests and benchmarks
-#   failures_in, job_line                 the one line a job of CI prints
+#   failures_in, failure_details,         what a job of CI prints: one line, and what its failed
+#   job_line                              cases said
 
 zarvex_checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -100,9 +101,18 @@ failures_in() {
     fi
 }
 
-# A job's one line: its name, its result, the minutes since `started` (a value of SECONDS) and
-# its log.
+# What the failed cases said, from a log: each of GoogleTest's failures up to the end of its case,
+# 60 lines at most. CI keeps only what the run printed, not the logs, so a case that failed by
+# chance once is known by this alone.
+failure_details() {
+    awk '/: Failure$/ { quoting = 1 } quoting { print "    " $0 } /^\[  FAILED  \]/ { quoting = 0 }' "$1" | head -n 60
+}
+
+# A job's line: its name, its result, the minutes since `started` (a value of SECONDS) and its log;
+# and after a failure, what the failed cases said.
 job_line() {
     local name=$1 result=$2 started=$3 log=$4
     printf '%-20s %s (%d min; log: %s)\n' "$name" "$result" $(((SECONDS - started + 30) / 60)) "$log"
+    [[ $result == failed* && -f $log ]] && failure_details "$log"
+    return 0
 }

@@ -6,8 +6,6 @@ namespace {
 
 using FaultTest = GameWindowTest;
 
-Bounds PlayerIn(const Image& image) { return BoundsOf(image, kBlue); }
-
 TEST_F(FaultTest, CloseWhileAKeyIsHeld) {
     Launch();
     x.Tap("Return");

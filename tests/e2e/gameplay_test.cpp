@@ -4,8 +4,6 @@
 
 namespace {
 
-Bounds PlayerIn(const Image& image) { return BoundsOf(image, kBlue); }
-
 class GameplayTest : public GameWindowTest {
 protected:
     // Waits until the player is drawn and satisfies `where`; gives its box.

@@ -6,8 +6,6 @@ namespace {
 // the focus, and closes it on Alt+F4.
 class WindowManagerTest : public GameWindowTest {
 protected:
-    Bounds PlayerIn(const Image& image) { return BoundsOf(image, kBlue); }
-
     WindowManager manager{server.Display()};
 };
 
