@@ -364,11 +364,13 @@ void Game::CloseWindow(SDL_Window* window) {
     kept.muted = sound.Muted();
     SaveWindowChoice(WindowStateFile, kept);
     controllers.CloseAll();
-    sound.Close();
+    const bool soundEnded = sound.Close();
     presenter.reset();
     SDL_DestroyWindow(window);
     Window = nullptr;
-    SDL_Quit();
+    // Where a sound server never answered, the process ends right after without SDL_Quit, which
+    // frees nothing that the end of the process does not.
+    if (soundEnded) SDL_Quit();
 }
 
 void Game::DrainEvents() {

@@ -9,9 +9,12 @@
 
 // Cues handed from one thread to one other without a lock, so that the audio callback never
 // waits for a loop: the render thread puts, SDL's audio thread takes. A cue put while the ring is
-// full is dropped.
+// full is dropped. A mute goes through the ring too, as kHushCue, so that it hushes every cue put
+// before it and none after.
 class CueRing {
 public:
+    static constexpr SoundCue kHushCue{-1, -1};
+
     // Producer only. Gives false when the cue was dropped.
     bool Put(const SoundCue& cue) {
         const uint64_t at = written.load(std::memory_order_relaxed);

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
+#include "engine/platform/clock.h"
 #include "engine/platform/fatal.h"
 #include "engine/sound/quiet_alsa.h"
 
@@ -12,6 +15,11 @@ constexpr uint16_t kCallbackSamples = 256;
 
 // Two seconds of passes: a game paused or over has come to rest, one in play has not.
 constexpr int64_t kStillPassesBeforeClosing = 125;
+
+constexpr int64_t kFirstReopenAfterMillis = 1000;
+
+// Long enough for a fade to be heard out at the end.
+constexpr int64_t kLongestFadeAtTheEndMillis = 30;
 
 void SayNoSound(const std::string& why) { ReportToStandardError("no sound: " + why); }
 
@@ -24,94 +32,114 @@ void SoundOutput::Open(const std::vector<SoundEffect>& effects, const std::strin
     SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game");
     QuietenAlsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        SayNoSound(SdlFailureReport("SDL's audio did not start", SDL_GetError()));
-        return;
-    }
-    bank = MakeSoundBank(effects);
-    mixer = std::make_unique<Mixer>(bank);
-    if (!OpenDevice()) {
-        mixer.reset();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-}
-
-bool SoundOutput::OpenDevice() {
+    playback = std::make_shared<Playback>(MakeSoundBank(effects));
     SDL_AudioSpec wanted{};
     wanted.freq = static_cast<int>(kSampleRate);
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = kCallbackSamples;
-    wanted.callback = &SoundOutput::Fill;
-    wanted.userdata = this;
     // Whatever the device takes, SDL converts to; the callback always writes these samples.
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    paused = true;
-    if (device == 0) SayNoSound(SdlFailureReport("cannot open a sound device", SDL_GetError()));
-    return device != 0;
+    wanted.callback = &Playback::Fill;
+    wanted.userdata = playback.get();
+    device = std::make_unique<SoundDevice>(wanted, playback);
+    // Opened now, so that the first cue finds it open.
+    device->Want(SoundDevice::State::Paused);
 }
 
 void SoundOutput::Play(const std::vector<SoundCue>& cues) {
-    if (muted || cues.empty()) return;
-    if (device == 0 && closedAtRest) {
-        closedAtRest = false;
-        OpenDevice();
-    }
-    if (device == 0) return;
-    for (const SoundCue& cue : cues) {
-        if (ring.Put(cue)) ++sent;
-    }
-    if (paused) {
-        SDL_PauseAudioDevice(device, 0);
-        paused = false;
-    }
+    if (muted || Off() || cues.empty()) return;
+    const int64_t now = MonotonicMillis();
+    for (const SoundCue& cue : cues) waiting.push_back({cue, now});
+    Deliver(now);
 }
 
 void SoundOutput::Settle(bool screenStill) {
-    if (device == 0) return;
-    if (!paused && silentAfter.load() == sent) {
-        SDL_PauseAudioDevice(device, 1);
-        paused = true;
+    if (Off()) return;
+    Deliver(MonotonicMillis());
+    if (Off() || !report.settled) return;
+    if (report.state == SoundDevice::State::Playing && waiting.empty() && playback->silentAfter.load() == sent) {
+        device->Want(SoundDevice::State::Paused);
     }
-    stillPasses = screenStill && paused ? stillPasses + 1 : 0;
+    stillPasses = screenStill && report.state == SoundDevice::State::Paused ? stillPasses + 1 : 0;
     if (stillPasses < kStillPassesBeforeClosing) return;
-    SDL_CloseAudioDevice(device);
-    device = 0;
-    closedAtRest = true;
+    device->Want(SoundDevice::State::Closed);
     stillPasses = 0;
 }
 
+void SoundOutput::Follow(int64_t now) {
+    const uint64_t failedBefore = report.failedOpens;
+    report = device->Now();
+    if (report.audioFailed) return GiveUp(report.failure);
+    if (report.state != SoundDevice::State::Closed) {
+        everOpened = true;
+        failedReopens = 0;
+    }
+    if (report.failedOpens == failedBefore) return;
+    // The open at the start says why at once; one that opened before may be back soon.
+    if (!everOpened) return GiveUp(report.failure);
+    if (++failedReopens == kMostReopens) {
+        return GiveUp("the sound device did not open again in " + std::to_string(kMostReopens) +
+                      " tries: " + report.failure);
+    }
+    nextOpenAt = now + (kFirstReopenAfterMillis << (failedReopens - 1));
+}
+
+void SoundOutput::Deliver(int64_t now) {
+    Follow(now);
+    if (Off()) return;
+    std::erase_if(waiting, [now](const Waiting& cue) { return now - cue.askedAt > kCueStaysDueMillis; });
+    if (report.state == SoundDevice::State::Closed) {
+        // Closed with nothing to hand on, or on its way: the ring and the mixer are the game's
+        // again, and nothing they held is heard late.
+        if (report.settled) playback->Reset();
+        if (report.settled && !waiting.empty() && now >= nextOpenAt) device->Want(SoundDevice::State::Paused);
+        if (waiting.empty()) hushWaiting = false;
+        return;
+    }
+    // The ring is handed on only to a device that is where it was asked to be, so that nothing
+    // put in it before a close is heard after the next open.
+    if (!report.settled) return;
+    if (hushWaiting && playback->ring.Put(CueRing::kHushCue)) {
+        hushWaiting = false;
+        ++sent;
+    }
+    if (waiting.empty() || hushWaiting) return;
+    for (const Waiting& cue : waiting) {
+        if (playback->ring.Put(cue.cue)) ++sent;
+    }
+    waiting.clear();
+    device->Want(SoundDevice::State::Playing);
+}
+
 void SoundOutput::DeviceRemoved(uint32_t id) {
-    if (device == 0 || id != device) return;
-    SayNoSound("the sound device went away");
-    SDL_CloseAudioDevice(device);
-    device = 0;
-    closedAtRest = false;
+    if (Off() || report.id == 0 || id != report.id) return;
+    device->Want(SoundDevice::State::Closed);
 }
 
 void SoundOutput::SetMuted(bool mute) {
     muted = mute;
-    // Unmuted before the audio thread heard of the mute: nothing is left to hush, and the next
-    // effect must not be.
-    hush = mute;
+    if (!mute || Off()) return;
+    waiting.clear();
+    hushWaiting = true;
+    Deliver(MonotonicMillis());
 }
 
-void SoundOutput::Close() {
-    if (device != 0) SDL_CloseAudioDevice(device);
-    if (mixer) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    device = 0;
-    mixer.reset();
+bool SoundOutput::Close() {
+    if (!device) return true;
+    if (report.state == SoundDevice::State::Playing && playback->ring.Put(CueRing::kHushCue)) {
+        ++sent;
+        for (const int64_t end = MonotonicMillis() + kLongestFadeAtTheEndMillis;
+             playback->silentAfter.load() != sent && MonotonicMillis() < end;) {
+            SleepMillis(2);
+        }
+    }
+    const bool ended = device->Stop();
+    device.reset();
+    return ended;
 }
 
-void SoundOutput::Fill(void* output, uint8_t* stream, int bytes) {
-    static_cast<SoundOutput*>(output)->Fill(reinterpret_cast<int16_t*>(stream),
-                                            static_cast<size_t>(bytes) / sizeof(int16_t));
-}
-
-void SoundOutput::Fill(int16_t* samples, size_t count) {
-    while (const std::optional<SoundCue> cue = ring.Take()) mixer->Start(*cue);
-    // After the cues: those handed on before a mute are hushed with the rest.
-    if (hush.exchange(false)) mixer->Hush();
-    mixer->Mix(samples, count);
-    silentAfter = mixer->Silent() ? ring.Taken() : kSounding;
+void SoundOutput::GiveUp(const std::string& why) {
+    SayNoSound(why);
+    waiting.clear();
+    gaveUp = true;
 }

@@ -188,6 +188,14 @@ void HelperProcess::Kill() {
     ended = Reap(pid, Deadline::In(std::chrono::seconds(5))).has_value();
 }
 
+void HelperProcess::Pause() {
+    if (!ended) kill(pid, SIGSTOP);
+}
+
+void HelperProcess::Resume() {
+    if (!ended) kill(pid, SIGCONT);
+}
+
 namespace {
 
 // The X display numbers the test servers take, well above the first 33: that is all a wlroots

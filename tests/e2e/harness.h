@@ -46,6 +46,9 @@ public:
     pid_t Pid() const { return pid; }
     // Kills it at once, as a crash does, and waits for it to end.
     void Kill();
+    // Stops it where it is, as a machine that swaps does, until Resume.
+    void Pause();
+    void Resume();
     // The last few lines it wrote, joined into one.
     std::string LastWords() const;
 

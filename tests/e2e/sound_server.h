@@ -25,6 +25,10 @@ public:
     std::vector<std::string> StreamApplications() const;
     // Kills the server at once, as a crash does, with what it started.
     void Kill();
+    // The server that the game's sound talks to stops answering, as a busy or swapping one does,
+    // until Resume.
+    void Stall() { pulseServer->Pause(); }
+    void Resume() { pulseServer->Resume(); }
 
     // What reaches the null sink, recorded from its monitor from now on: mono, 16 bits, at
     // kRecordingRate.

@@ -286,6 +286,60 @@ TEST_P(SoundTest, TheSoundServerKilledDuringPlayLeavesTheGamePlayingOnSilently) 
     CloseAndExpectQuit();
 }
 
+// A sound server that stops answering: in play, at rest just before a cue that opens the device
+// again, and from the start. The window goes on at its pace all the while, and a quit still ends
+// the game while the server stalls.
+TEST_P(SoundTest, AStalledServerHoldsBackNoFrameAndNoQuit) {
+    const auto expectItPlaysOn = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        const Bounds before = PlayerIn(x.Capture(window));
+        const std::string away = before.top < 300 ? "s" : "w";  // towards the room there is
+        x.Press(away);
+        const auto movedAway = [&](const Image& shown) { return std::abs(PlayerIn(shown).top - before.top) > 30; };
+        const Image moved = x.CaptureUntil(window, movedAway, Deadline::In(5s));
+        x.Release(away);
+        EXPECT_TRUE(movedAway(moved)) << "stderr: " << game->Errors();
+    };
+    const auto closeAndExpectQuitWhileItStalls = [&] {
+        x.Close(window);
+        const auto status = game->WaitForExit(Deadline::In(5s));
+        ASSERT_TRUE(status) << "still running";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << "; " << game->Errors();
+        EXPECT_TRUE(game->Output().ends_with("Quit\n")) << game->Output();
+    };
+
+    LaunchWithSound();
+    StartTheRun();
+    WaitUntilHeard(1);
+    sound->Stall();
+    expectItPlaysOn("in play");
+    x.Tap("Escape");  // a cue while it stalls
+    const Bounds paused = PlayerIn(x.Capture(window));
+    SleepFor(300ms);
+    EXPECT_EQ(PlayerIn(x.Capture(window)).left, paused.left) << "Escape did not pause it";
+    EXPECT_EQ(PlayerIn(x.Capture(window)).top, paused.top) << "Escape did not pause it";
+    sound->Resume();
+    // Long enough at rest for the device to close; the unpause opens it again.
+    SleepFor(3s);
+    sound->Stall();
+    x.Tap("Escape");
+    expectItPlaysOn("at rest, right before a cue");
+    x.Tap("Escape");
+    closeAndExpectQuitWhileItStalls();
+
+    // The server still stalls.
+    Environment changes;
+    for (auto& [name, value] : sound->ForTheGame()) changes.emplace(name, value);
+    Launch(changes);
+    ASSERT_FALSE(HasFatalFailure());
+    const Image first = x.CaptureUntil(window, ShowsTheCast, Deadline::In(5s));
+    EXPECT_TRUE(ShowsTheCast(first)) << "no frame while the sound device opened";
+    StartTheRun();
+    expectItPlaysOn("from the start");
+    closeAndExpectQuitWhileItStalls();
+    sound->Resume();
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SoundTest, testing::Values(SoundServer::Kind::PipeWire, SoundServer::Kind::PulseAudio),
                          testing::PrintToStringParamName());
 

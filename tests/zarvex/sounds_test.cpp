@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/platform/sdl_version.h"
+#include "engine/sound/mixer.h"
 #include "engine/sound/synthesiser.h"
 #include "tests/engine/offscreen_game.h"
 #include "tests/key_events.h"
@@ -107,6 +108,70 @@ TEST_F(SoundsTest, StartingPausingUnpausingAndRestartingEachHaveTheirSound) {
     EXPECT_EQ(fresh.Heard(), (std::vector<SoundCue>{{kSoundStart}}));
 }
 
+// The largest step between neighbouring samples, counting the silence before and after: where
+// sound is cut short, a click is a step larger than any the sound makes by itself.
+int LargestStep(const std::vector<int16_t>& samples) {
+    int largest = 0;
+    int before = 0;
+    for (const int16_t sample : samples) {
+        largest = std::max(largest, std::abs(sample - before));
+        before = sample;
+    }
+    return std::max(largest, std::abs(before));
+}
+
+// What the mixer plays, a callback's worth of samples at a time, with `between(callback)` called
+// before each, until it falls silent after `callbacks` at least.
+template <typename Between>
+std::vector<int16_t> Played(Mixer& mixer, size_t callbacks, Between between) {
+    constexpr size_t kCallbackSamples = 256;
+    std::vector<int16_t> played;
+    for (size_t callback = 0; callback < callbacks || !mixer.Silent(); ++callback) {
+        between(callback);
+        played.resize(played.size() + kCallbackSamples);
+        mixer.Mix(played.data() + played.size() - kCallbackSamples, kCallbackSamples);
+    }
+    return played;
+}
+
+// A mute, and the quit, hush the mixer between two callbacks; a fourth effect takes the voice of
+// one of three: each fades what it cuts, and steps no further than the effects do by themselves.
+TEST_F(SoundsTest, AMuteAQuitOrAFourthEffectCutsWithoutAClick) {
+    const SoundBank bank = MakeSoundBank(ZarvexSoundEffects());
+    for (int64_t effect = 0; effect < int64_t(bank.Samples.size()); ++effect) {
+        const std::vector<int16_t>& samples = bank.Samples[size_t(effect)][0];
+        const int own = LargestStep(samples);
+        const size_t callbacks = samples.size() / 256 + 1;
+        for (size_t cut = 1; cut < callbacks; ++cut) {
+            Mixer mixer(bank);
+            const std::vector<int16_t> played = Played(mixer, callbacks, [&](size_t callback) {
+                if (callback == 0) mixer.Start({effect, 0});
+                if (callback == cut) mixer.Hush();
+            });
+            ASSERT_LE(LargestStep(played), own) << "effect " << effect << " hushed at callback " << cut;
+        }
+    }
+    // Start, pause and unpause together, and a fourth (a pause again: the square wave of the score
+    // steps further by itself than any cut) at any callback of their first 150 ms. The oracle is
+    // the three's own mix, and the fourth's own step on top of it.
+    const auto startTheThree = [](Mixer& mixer) {
+        for (const int64_t effect : {kSoundStart, kSoundPause, kSoundUnpause}) mixer.Start({effect, 0});
+    };
+    Mixer three(bank);
+    const int threeOwn = LargestStep(Played(three, 1, [&](size_t callback) {
+        if (callback == 0) startTheThree(three);
+    }));
+    const int fourOwn = threeOwn + LargestStep(bank.Samples[kSoundPause][0]);
+    for (size_t fourthAt = 1; fourthAt < 150 * kSampleRate / 1000 / 256; ++fourthAt) {
+        Mixer mixer(bank);
+        const std::vector<int16_t> played = Played(mixer, 1, [&](size_t callback) {
+            if (callback == 0) startTheThree(mixer);
+            if (callback == fourthAt) mixer.Start({kSoundPause, 0});
+        });
+        ASSERT_LE(LargestStep(played), fourOwn) << "a fourth effect at callback " << fourthAt;
+    }
+}
+
 TEST_F(SoundsTest, AScoreAndADeathInOneTickAreBothHeardInTheirOrderTheScoreAtItsStep) {
     HeardWorld heard;
     ZarvexWorld& world = *heard.world;
@@ -150,22 +215,37 @@ protected:
 
     size_t SamplesWritten() const {
         std::error_code missing;
-        const auto bytes = std::filesystem::file_size(written, missing);
+        const auto bytes = std::filesystem::file_size(writtenTo, missing);
         return missing ? 0 : size_t(bytes) / sizeof(int16_t);
     }
-    // Hands what the world asked for to the device, then waits until the file holds `effect`
-    // whole at or after `from`; gives where it starts there, or nothing within 10 s.
+    // Renders as the render loop does, and so hands what the world asked for to the device,
+    // until the file holds `effect` whole at or after `from`; gives where it starts there, or
+    // nothing within 10 s.
     std::optional<size_t> RenderAndHear(ZarvexSound effect, size_t from) {
-        game.Render();
         for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
              std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+            game.Render();
             if (const std::optional<size_t> at = Find(Written(), effect, from)) return at;
         }
         return std::nullopt;
     }
+    // Renders for `duration`, a pass every 10 ms.
+    void RenderFor(std::chrono::milliseconds duration) {
+        for (const auto end = std::chrono::steady_clock::now() + duration; std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+            game.Render();
+        }
+    }
+    // SDL's number for the sound device open now; 0 where none is.
+    static SDL_AudioDeviceID OpenDevice() {
+        for (SDL_AudioDeviceID id = 1; id < 64; ++id) {
+            if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return id;
+        }
+        return 0;
+    }
     size_t LengthOf(ZarvexSound effect) const { return Synthesise(effects[effect], 0, kSampleRate).size(); }
     std::vector<int16_t> Written() const {
-        std::ifstream file(written, std::ios::binary);
+        std::ifstream file(writtenTo, std::ios::binary);
         std::vector<int16_t> samples(SamplesWritten());
         file.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * sizeof(int16_t)));
         return samples;
@@ -186,6 +266,7 @@ protected:
     std::shared_ptr<ZarvexWorld> zarvex = NewZarvexWorld(&game.Sounds);
     const std::string written = (std::filesystem::temp_directory_path() /
                                  ("zarvex-disk-" + std::to_string(getpid()) + ".raw")).string();
+    std::string writtenTo = written;  // by the device open now
 };
 
 TEST_F(DiskSoundTest, TheStartAScoreAndADeathAreWrittenWholeAndInTheirOrder) {
@@ -201,6 +282,46 @@ TEST_F(DiskSoundTest, TheStartAScoreAndADeathAreWrittenWholeAndInTheirOrder) {
     while (!zarvex->IsDied) game.Tick();
     const std::optional<size_t> death = RenderAndHear(kSoundDeath, *score + LengthOf(kSoundScore));
     ASSERT_TRUE(death) << SamplesWritten() << " samples written";
+}
+
+// The device closes at rest and opens again for the next cue. Where that open fails (the disk
+// driver's file in a folder that is not there), a later cue tries again, and is heard once the
+// folder is there; so is one after the device went away.
+TEST_F(DiskSoundTest, AReopenThatFailedAndADeviceThatWentAwayAreTriedAgainAtALaterCue) {
+    game.HandleEvent(Press(SDLK_RETURN));
+    game.HandleEvent(Release(SDLK_RETURN));
+    ASSERT_TRUE(RenderAndHear(kSoundStart, 0)) << SamplesWritten() << " samples written";
+    game.HandleEvent(Press(SDLK_ESCAPE));
+    game.HandleEvent(Release(SDLK_ESCAPE));
+    ASSERT_TRUE(RenderAndHear(kSoundPause, 0)) << SamplesWritten() << " samples written";
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10); OpenDevice() != 0;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the device did not close at rest";
+        RenderFor(std::chrono::milliseconds(10));
+    }
+
+    const std::filesystem::path notYet = written + " folder";
+    writtenTo = (notYet / "sound.raw").string();
+    setenv("SDL_DISKAUDIOFILE", writtenTo.c_str(), 1);  // the sound thread waits: nothing reads it now
+    game.HandleEvent(Press(SDLK_ESCAPE));  // unpaused, and not heard: the open fails
+    game.HandleEvent(Release(SDLK_ESCAPE));
+    RenderFor(std::chrono::milliseconds(1500));
+    ASSERT_EQ(OpenDevice(), 0u) << "the disk driver opened a file in a folder that is not there";
+    std::filesystem::create_directory(notYet);
+    game.HandleEvent(Press(SDLK_ESCAPE));
+    game.HandleEvent(Release(SDLK_ESCAPE));
+    ASSERT_TRUE(RenderAndHear(kSoundPause, 0)) << "the device did not open again after a failed open";
+
+    SDL_Event removed{};
+    removed.type = SDL_AUDIODEVICEREMOVED;
+    removed.adevice.which = OpenDevice();
+    ASSERT_NE(removed.adevice.which, 0u);
+    game.HandleEvent(removed);
+    RenderFor(std::chrono::milliseconds(100));
+    std::filesystem::remove(writtenTo);
+    game.HandleEvent(Press(SDLK_ESCAPE));
+    game.HandleEvent(Release(SDLK_ESCAPE));
+    EXPECT_TRUE(RenderAndHear(kSoundUnpause, 0)) << "the device did not open again after it went away";
+    std::filesystem::remove_all(notYet);
 }
 
 }  // namespace
