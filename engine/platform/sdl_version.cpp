@@ -20,6 +20,8 @@ bool SdlWaylandCrashesWithoutASeat() {
     return !RunsOnSdl3() && SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 30, 0);
 }
 
+bool SdlAudioStartsBesideTheEventPump() { return !RunsOnSdl3(); }
+
 std::string LinkedSdlVersion() {
     const SDL_version linked = Linked();
     return std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." + std::to_string(linked.patch);

@@ -11,5 +11,9 @@ bool RunsOnSdl3();
 // without a seat and fills it in when one comes, as every SDL 3 release does.
 bool SdlWaylandCrashesWithoutASeat();
 
+// Whether SDL's audio may start on one thread while another pumps SDL's events. SDL 3's event
+// pump reads the audio's state, which the audio's start writes unguarded; SDL 2's reads none.
+bool SdlAudioStartsBesideTheEventPump();
+
 // The linked SDL's version, "2.26.5".
 std::string LinkedSdlVersion();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/platform/fatal.h"
+#include "engine/platform/sdl_version.h"
 
 namespace {
 
@@ -15,28 +16,52 @@ constexpr auto kLongestWaitAtTheEnd = std::chrono::seconds(1);
 }  // namespace
 
 SoundDevice::SoundDevice(const SDL_AudioSpec& spec, std::shared_ptr<void> callbackData) {
+    // SDL 3's event pump reads what the start of its audio writes, unguarded: there SDL's audio
+    // starts here, before the render thread pumps events, and a sound server that stalls then
+    // holds back the start. SDL 2's event pump reads none of it.
+    const bool startHere = !SdlAudioStartsBesideTheEventPump();
+    if (startHere) {
+        if (const std::string failure = StartSdlAudio(); !failure.empty()) {
+            Fail(failure);
+            return;
+        }
+    }
     // An SDL thread, not a std::thread: SDL frees what it keeps for a thread (its error message
     // among it) only for its own.
     struct Start {
         std::shared_ptr<Control> control;
         SDL_AudioSpec spec;
+        bool startAudio;
         std::shared_ptr<void> callbackData;
     };
     const auto run = [](void* data) {
         const std::unique_ptr<Start> start(static_cast<Start*>(data));
-        Run(std::move(start->control), start->spec, std::move(start->callbackData));
+        Run(std::move(start->control), start->spec, start->startAudio, std::move(start->callbackData));
         return 0;
     };
-    auto start = std::make_unique<Start>(Start{control, spec, std::move(callbackData)});
+    auto start = std::make_unique<Start>(Start{control, spec, !startHere, std::move(callbackData)});
     if (SDL_Thread* thread = SDL_CreateThread(run, "sound", start.get())) {
         start.release();
         SDL_DetachThread(thread);
         return;
     }
+    Fail(SdlFailureReport("the sound thread did not start", SDL_GetError()));
+    if (startHere) SDL_AudioQuit();
+}
+
+void SoundDevice::Fail(const std::string& why) {
     const std::lock_guard guard(control->lock);
     control->report.audioFailed = true;
-    control->report.failure = SdlFailureReport("the sound thread did not start", SDL_GetError());
+    control->report.failure = why;
     control->stopped = true;
+}
+
+// SDL_AudioInit rather than SDL_InitSubSystem: SDL's count of started subsystems is not for two
+// threads, and SDL_Quit leaves an audio it did not count alone, so a thread stuck in a server's
+// call at the end is never pulled from under.
+std::string SoundDevice::StartSdlAudio() {
+    if (SDL_AudioInit(nullptr) == 0) return "";
+    return SdlFailureReport("SDL's audio did not start", SDL_GetError());
 }
 
 bool SoundDevice::Stop() {
@@ -59,20 +84,14 @@ SoundDevice::Report SoundDevice::Now() const {
     return control->report;
 }
 
-// SDL_AudioInit rather than SDL_InitSubSystem: SDL's count of started subsystems is not for two
-// threads, and SDL_Quit leaves an audio it did not count alone, so a thread stuck in a server's
-// call at the end is never pulled from under.
-void SoundDevice::Run(std::shared_ptr<Control> control, SDL_AudioSpec spec,
+void SoundDevice::Run(std::shared_ptr<Control> control, SDL_AudioSpec spec, bool startAudio,
                       [[maybe_unused]] std::shared_ptr<void> callbackData) {
+    const std::string audioFailure = startAudio ? StartSdlAudio() : "";
     std::unique_lock guard(control->lock);
     Report& report = control->report;
-    guard.unlock();
-    const bool started = SDL_AudioInit(nullptr) == 0;
-    const std::string whyNot = started ? "" : SdlFailureReport("SDL's audio did not start", SDL_GetError());
-    guard.lock();
-    if (!started) {
+    if (!audioFailure.empty()) {
         report.audioFailed = true;
-        report.failure = whyNot;
+        report.failure = audioFailure;
         control->stopped = true;
         control->changed.notify_all();
         return;
