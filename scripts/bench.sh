@@ -13,7 +13,9 @@
 # play and at rest on X11 and Weston, in a 1280 by 720 window and fullscreen at 1920 by 1080 and
 # 3840 by 2160 (scripts/bench-desktop.sh says how). With "sound": the delay from the console line
 # of a score and of a death to the start of its effect on a real sound server, and the game's CPU
-# at rest with that server beside the figure without sound (bench/sound_probe.cpp says how). With
+# at rest with that server beside the figure without sound (bench/sound_probe.cpp says how); and
+# the render pass around a cue that opens the device again, with the server answering and stopped
+# (bench/reopen_probe.cpp). With
 # "latency": from a key press to the first frame that shows it, for the game and for two bare
 # programs, one with the game's two loops and one with one loop (bench/latency_probe.cpp).
 set -euo pipefail
@@ -26,7 +28,8 @@ if [[ "${1:-}" == rest || "${1:-}" == screens ]]; then
     exec scripts/bench-desktop.sh "$1"
 fi
 if [[ "${1:-}" == sound ]]; then
-    exec build/bin/sound_probe 24
+    build/bin/sound_probe 24
+    exec build/bin/reopen_probe 10
 fi
 if [[ "${1:-}" == latency ]]; then
     exec build/bin/latency_probe 40
