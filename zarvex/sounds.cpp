@@ -32,5 +32,10 @@ std::vector<SoundEffect> ZarvexSoundEffects() {
         {Wave::Triangle, 440, 440, 0, 70, 1.0},
         {Wave::Triangle, 660, 660, 70, 90, 1.0},
     };
+    effects[kSoundStart].name = "start";
+    effects[kSoundScore].name = "score";
+    effects[kSoundDeath].name = "death";
+    effects[kSoundPause].name = "pause";
+    effects[kSoundUnpause].name = "unpause";
     return effects;
 }

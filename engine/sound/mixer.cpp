@@ -34,6 +34,7 @@ void Mixer::Start(const SoundCue& cue) {
     const auto& steps = bank.Samples[static_cast<size_t>(cue.effect)];
     if (steps.empty()) return;
     const size_t step = std::min(static_cast<size_t>(std::max<int64_t>(cue.step, 0)), steps.size() - 1);
+    if (steps[step].empty()) return;  // an effect of no length
     Voice& taken = *std::min_element(voices.begin(), voices.end(),
                                      [](const Voice& a, const Voice& b) { return Left(a) < Left(b); });
     if (taken.samples == nullptr) {

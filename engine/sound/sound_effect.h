@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The shape of one voice of an effect.
@@ -13,7 +14,7 @@ enum class Wave {
 };
 
 // One voice of an effect: `wave` gliding from `fromHz` to `toHz` over `millis`, starting
-// `startMillis` into the effect. It rises to `level` (of the effect's loudest, 1) within its
+// `startMillis` into the effect; evenly on a musical scale, or evenly in hertz where an end is 0. It rises to `level` (of the effect's loudest, 1) within its
 // first few milliseconds and dies away to nothing by its end, so that it never clicks.
 struct Tone {
     Wave wave = Wave::Sine;
@@ -31,6 +32,7 @@ struct SoundEffect {
     std::vector<Tone> tones;
     int64_t pitchSteps = 1;
     double stepRatio = 1;
+    std::string name = "";  // for the report of an effect that cannot be made
 };
 
 // A request to hear an effect, by its index among the game's effects, at a pitch step; a step

@@ -31,6 +31,12 @@ void SoundOutput::Open(const std::vector<SoundEffect>& effects, const std::strin
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, name.c_str());
     SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game");
+    for (const SoundEffect& effect : effects) {
+        // The game's own mistake, not the player's machine: it is told at its first start.
+        if (const std::string why = WhyUnplayable(effect); !why.empty()) {
+            ExitWithMessage("the sound effect \"" + effect.name + "\" cannot be made: " + why);
+        }
+    }
     QuietenAlsa();
     playback = std::make_shared<Playback>(MakeSoundBank(effects));
     SDL_AudioSpec wanted{};

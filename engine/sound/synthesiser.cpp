@@ -39,9 +39,12 @@ void AddTone(const Tone& tone, double pitch, int64_t sampleRate, std::vector<dou
     const int64_t count = tone.millis * sampleRate / 1000;
     if (count <= 0) return;
     const double length = static_cast<double>(count) / static_cast<double>(sampleRate);
-    // The pitch glides evenly on a musical scale, not in hertz.
+    // The pitch glides evenly on a musical scale, not in hertz; a scale has no 0 Hz, so a glide
+    // to or from it goes evenly in hertz.
     const double fromHz = tone.fromHz * pitch;
-    const double glide = std::log(tone.toHz / tone.fromHz);
+    const double toHz = tone.toHz * pitch;
+    const bool onAScale = tone.fromHz > 0 && tone.toHz > 0;
+    const double glide = onAScale ? std::log(tone.toHz / tone.fromHz) : 0;
     NoiseSource noise;
     double noiseLevel = noise.Next();
     double phase = 0;  // cycles, in [0, 1)
@@ -63,7 +66,8 @@ void AddTone(const Tone& tone, double pitch, int64_t sampleRate, std::vector<dou
                 break;
         }
         mix[static_cast<size_t>(first + i)] += tone.level * Envelope(t, length) * wave;
-        phase += fromHz * std::exp(glide * t / length) / static_cast<double>(sampleRate);
+        const double hz = onAScale ? fromHz * std::exp(glide * t / length) : fromHz + (toHz - fromHz) * t / length;
+        phase += hz / static_cast<double>(sampleRate);
         if (phase >= 1) {
             phase -= std::floor(phase);
             noiseLevel = noise.Next();
@@ -73,7 +77,29 @@ void AddTone(const Tone& tone, double pitch, int64_t sampleRate, std::vector<dou
 
 }  // namespace
 
+std::string WhyUnplayable(const SoundEffect& effect) {
+    if (!std::isfinite(effect.stepRatio) || effect.stepRatio <= 0) return "its step ratio is not a number above 0";
+    if (effect.pitchSteps > kMostPitchSteps) return "more than " + std::to_string(kMostPitchSteps) + " pitch steps";
+    const double highestPitch = std::pow(effect.stepRatio, static_cast<double>(std::max<int64_t>(effect.pitchSteps, 1) - 1));
+    for (size_t i = 0; i < effect.tones.size(); ++i) {
+        const Tone& tone = effect.tones[i];
+        const std::string which = "tone " + std::to_string(i + 1) + " ";
+        if (tone.startMillis < 0) return which + "starts before the effect";
+        if (tone.millis < 0) return which + "lasts less than nothing";
+        if (tone.startMillis > kLongestEffectMillis || tone.millis > kLongestEffectMillis - tone.startMillis) {
+            return which + "ends more than " + std::to_string(kLongestEffectMillis / 1000) + " s into the effect";
+        }
+        if (!std::isfinite(tone.fromHz) || !std::isfinite(tone.toHz) || tone.fromHz < 0 || tone.toHz < 0 ||
+            !std::isfinite(tone.fromHz * highestPitch) || !std::isfinite(tone.toHz * highestPitch)) {
+            return which + "has a pitch that is not a number of hertz from 0 up";
+        }
+        if (!std::isfinite(tone.level)) return which + "has a level that is not a number";
+    }
+    return "";
+}
+
 std::vector<int16_t> Synthesise(const SoundEffect& effect, int64_t step, int64_t sampleRate) {
+    if (!WhyUnplayable(effect).empty()) return {};
     int64_t total = 0;
     for (const Tone& tone : effect.tones) {
         total = std::max(total, (tone.startMillis + tone.millis) * sampleRate / 1000);

@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <string>
 #include <vector>
+
+#include "engine/sound/sound_output.h"
 
 namespace {
 
@@ -80,6 +85,58 @@ TEST(SynthesiserTest, NoiseIsTheSameAtEveryStartAndCentredOnNothing) {
     for (const int16_t sample : samples) sum += sample;
     EXPECT_LT(std::abs(sum / double(samples.size())), 0.02 * kVoicePeak);
     EXPECT_GT(PitchOf(samples), 500);
+}
+
+// Whatever a game describes is either made, every sample a number within the peak, or refused
+// with the reason; none writes outside the effect or divides by nothing.
+TEST(SynthesiserTest, EveryEffectIsMadeOrRefusedWithItsReason) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        SoundEffect effect;
+        const char* refused;  // a part of the reason; nothing: made
+        size_t samples = 0;   // made: how many
+        int leastPeak = 0;    // made: at least this loud somewhere
+    };
+    const Case cases[] = {
+        {"a glide down to 0 Hz", {{{Wave::Sine, 440, 0, 0, 100, 1.0}}}, nullptr, 4800, kVoicePeak / 2},
+        {"a glide up from 0 Hz", {{{Wave::Triangle, 0, 880, 0, 100, 1.0}}}, nullptr, 4800, kVoicePeak / 2},
+        {"0 Hz throughout", {{{Wave::Sine, 0, 0, 0, 100, 1.0}}}, nullptr, 4800},
+        {"a tone of no length, 30 ms in", {{{Wave::Sine, 440, 440, 30, 0, 1.0}}}, nullptr, 1440},
+        {"no tones", {{}}, nullptr, 0},
+        {"a tone that starts before the effect", {{{Wave::Sine, 440, 440, -10, 100, 1.0}}}, "starts before"},
+        {"a negative length", {{{Wave::Sine, 440, 440, 0, -5, 1.0}}}, "less than nothing"},
+        {"a tone that ends past a minute", {{{Wave::Sine, 440, 440, INT64_MAX - 10, 100, 1.0}}}, "s into the effect"},
+        {"a negative pitch", {{{Wave::Square, -440, 440, 0, 100, 1.0}}}, "pitch"},
+        {"an endless pitch", {{{Wave::Square, 440, inf, 0, 100, 1.0}}}, "pitch"},
+        {"a pitch that steps past any number", {{{Wave::Sine, 440, 440, 0, 100, 1.0}}, 100, 1e300}, "pitch"},
+        {"a level that is no number", {{{Wave::Sine, 440, 440, 0, 100, nan}}}, "level"},
+        {"a step ratio of 0", {{{Wave::Sine, 440, 440, 0, 100, 1.0}}, 3, 0}, "step ratio"},
+        {"too many pitch steps", {{{Wave::Sine, 440, 440, 0, 100, 1.0}}, 1'000'000, 1.0}, "pitch steps"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const std::string why = WhyUnplayable(test.effect);
+        if (test.refused != nullptr) {
+            EXPECT_NE(why.find(test.refused), std::string::npos) << why;
+            EXPECT_TRUE(Synthesise(test.effect, 0, kSampleRate).empty());
+            continue;
+        }
+        EXPECT_EQ(why, "");
+        const std::vector<int16_t> samples = Synthesise(test.effect, 0, kSampleRate);
+        EXPECT_LE(Peak(samples), kVoicePeak);
+        EXPECT_GE(Peak(samples), test.leastPeak);
+        EXPECT_EQ(samples.size(), test.samples);
+    }
+}
+
+// The game's own mistake ends its first start, naming the effect: nothing a player could do.
+TEST(SynthesiserDeathTest, AnEffectThatCannotBeMadeEndsTheStartWithItsNameAndWhy) {
+    SoundEffect late{{{Wave::Sine, 440, 440, -10, 100, 1.0}}};
+    late.name = "late";
+    EXPECT_EXIT(SoundOutput().Open({late}, "Test"), testing::ExitedWithCode(2),
+                "the sound effect \"late\" cannot be made: tone 1 starts before the effect");
 }
 
 }  // namespace
