@@ -156,6 +156,22 @@ void UnchangedPass(benchmark::State& state) {
 }
 BENCHMARK(UnchangedPass)->ArgsProduct({kEnemyCounts});
 
+// A disc 40 wide and 2^`range` rows tall, its middle in the window, drawn whole and by four
+// boxes: only the rows that can be seen are visited, so the time does not grow with the height.
+void TallDisc(benchmark::State& state) {
+    Surface target;
+    const int64_t height = int64_t{1} << state.range(0);
+    const DrawnFrame drawn{{DrawnShape::Kind::Disc, {0, 247, 124, 255}, 600, 360 - height / 2, 40, height}};
+    const FieldMapping field = MapField(kWidth, kHeight, kWidth, kHeight);
+    const int64_t w = kWidth / 2, h = kHeight / 2;
+    const Damage boxes{false, {{0, 0, w, h}, {w, 0, w, h}, {0, h, w, h}, {w, h, w, h}}};
+    for (auto _ : state) {
+        DrawChanges(target.surface, drawn, field, state.range(1) == 1 ? boxes : Damage::Whole());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(TallDisc)->ArgsProduct({{6, 20, 31}, {0, 1}})->ArgNames({"log2rows", "boxes"});
+
 // The same fills, worked out beforehand and issued directly.
 void BareFills(benchmark::State& state) {
     Surface target;
@@ -174,7 +190,7 @@ void BareFills(benchmark::State& state) {
             fills.push_back({{x, y, w, h}, pixel});
             continue;
         }
-        ForEachDiscSpan(x, y, w, h, [&](int64_t left, int64_t row, int64_t width) {
+        ForEachDiscSpan(x, y, w, h, 0, target.surface->h, [&](int64_t left, int64_t row, int64_t width) {
             fills.push_back({{int(left), int(row), int(width), 1}, pixel});
         });
     }

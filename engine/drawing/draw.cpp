@@ -53,9 +53,13 @@ void DrawShape(SDL_Surface* surface, const DrawnShape& shape, const FieldMapping
         FillRect(surface, RectOf(left, top, width, height), shape.color);
         return;
     }
-    ForEachDiscSpan(left, top, width, height, [&](int64_t spanLeft, int64_t row, int64_t spanWidth) {
-        FillRect(surface, RectOf(spanLeft, row, spanWidth, 1), shape.color);
-    });
+    // Only the rows that can be seen: those of the clip box, the damage box being drawn.
+    SDL_Rect clip;
+    SDL_GetClipRect(surface, &clip);
+    ForEachDiscSpan(left, top, width, height, clip.y, int64_t{clip.y} + clip.h,
+                    [&](int64_t spanLeft, int64_t row, int64_t spanWidth) {
+                        FillRect(surface, RectOf(spanLeft, row, spanWidth, 1), shape.color);
+                    });
 }
 
 void DrawFrame(SDL_Surface* surface, const DrawnFrame& drawn, const FieldMapping& field) {

@@ -279,4 +279,87 @@ TEST(FarDrawTest, ARectangleFarOutLightsOnlyWhatItsBoxCoversInsideTheSurface) {
     }
 }
 
+// The pixels of a picture, for comparing two.
+std::vector<uint32_t> PixelsOf(const SDL_Surface* surface) {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+        pixels.insert(pixels.end(), row, row + surface->w);
+    }
+    return pixels;
+}
+
+// Discs at the edges of 32 and 64 bits, and one far taller than the window, drawn whole and by
+// boxes at scales 1 and 3 and letterboxed: the arithmetic is defined throughout (UndefinedBehavior-
+// Sanitizer would report it), nothing outside the surface is touched (AddressSanitizer), the two
+// ways draw the same picture, and each disc draws what its twin draws: at scale 1 the disc at its
+// place's low 32 bits, as SDL's rectangles keep them, and at other scales, where places this far
+// out lie off every window, nothing; for the tall one, the disc of its width at its centre. The tall one visits only the rows it is drawn in: 2^31 rows once per box
+// would take seconds.
+TEST(FarDrawTest, ADiscFarOutOrFarTallerThanTheWindowDrawsWhatItsTwinInTheWindowDraws) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kTall = int64_t{1} << 31;
+    const struct {
+        const char* name;
+        DrawnShape disc;
+        std::optional<DrawnShape> twin;  // none: at scale 1 the disc at its place's low 32 bits, else nothing
+    } cases[] = {
+        {"near 2^63 across, off the left once wrapped", {DrawnShape::Kind::Disc, {}, kMax - 30, 100, 20, 20}, {}},
+        {"near 2^63 down", {DrawnShape::Kind::Disc, {}, 100, kMax - 30, 20, 20}, {}},
+        {"near -2^63 across", {DrawnShape::Kind::Disc, {}, kMin + (int64_t{1} << 32) - 92, 100, 40, 40}, {}},
+        {"near 2^62 across, in the window once wrapped", {DrawnShape::Kind::Disc, {}, (int64_t{1} << 62) + 8, 100, 40, 40}, {}},
+        {"near -2^63 up", {DrawnShape::Kind::Disc, {}, 100, kMin + 8, 40, 40}, {}},
+        {"2^32 wide", {DrawnShape::Kind::Disc, {}, -(int64_t{1} << 31), 10, int64_t{1} << 32, 40}, {}},
+        {"near 2^31 down", {DrawnShape::Kind::Disc, {}, 100, 2147483630, 40, 40}, {}},
+        {"2^31 tall, its middle in the window", {DrawnShape::Kind::Disc, {}, 600, 360 - kTall / 2, 40, kTall},
+         DrawnShape{DrawnShape::Kind::Disc, {}, 600, 340, 40, 40}},
+        {"2^31 tall, its top in the window", {DrawnShape::Kind::Disc, {}, 600, 300, 40, kTall}, {}},
+    };
+    const Color green{0, 247, 124, 255};
+    const struct {
+        const char* name;
+        int width, height;
+    } windows[] = {{"1280 by 720", 1280, 720}, {"scale 3", 3840, 2160}, {"letterboxed", 1000, 900}};
+    for (const auto& c : cases) {
+        for (const auto& window : windows) {
+            SCOPED_TRACE(std::string(c.name) + " in " + window.name);
+            const FieldMapping field = MapField(1280, 720, window.width, window.height);
+            const std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> owned(
+                SDL_CreateRGBSurfaceWithFormat(0, window.width, window.height, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+            SDL_Surface* const surface = owned.get();
+            ASSERT_NE(surface, nullptr) << SDL_GetError();
+            const auto draw = [&](std::optional<DrawnShape> disc, bool byBoxes) {
+                DrawnFrame drawn;
+                if (disc) {
+                    disc->color = green;
+                    drawn.push_back(*disc);
+                }
+                DrawFrame(surface, {}, field);
+                if (byBoxes) {
+                    // The field in four boxes, as damage comes: the disc is visited in each.
+                    const int64_t w = field.width / 2, h = field.height / 2;
+                    const int64_t x = field.left, y = field.top;
+                    DrawChanges(surface, drawn, field,
+                                Damage{false, {{x, y, w, h}, {x + w, y, w, h}, {x, y + h, w, h}, {x + w, y + h, w, h}}});
+                } else {
+                    DrawFrame(surface, drawn, field);
+                }
+                return PixelsOf(surface);
+            };
+            const std::vector<uint32_t> whole = draw(c.disc, false);
+            EXPECT_TRUE(draw(c.disc, true) == whole) << "drawn by boxes";
+            // Letterboxed, the scale is not whole, and the tall disc's ends round apart from its twin's.
+            if (c.twin && window.width * 720 != window.height * 1280) continue;
+            std::optional<DrawnShape> twin = c.twin;
+            if (!twin && window.width == 1280 && window.height == 720) {
+                twin = c.disc;
+                twin->x = static_cast<int32_t>(c.disc.x);
+                twin->y = static_cast<int32_t>(c.disc.y);
+            }
+            EXPECT_TRUE(whole == draw(twin, false)) << "not what its twin draws";
+        }
+    }
+}
+
 }  // namespace
