@@ -87,6 +87,8 @@ void Game::Start() {
     // Started with the game: a thread that started at the first work asked of it would show as
     // memory that the game took in the middle of a run.
     worker.Begin();
+    // A fatal failure on the render thread ends the sound device's thread before SDL shuts down.
+    SetCleanUpBeforeSdlQuit([](void* game) { return static_cast<Game*>(game)->sound.Close(); }, this);
     std::thread renderThread([this] { loopRender(); });
     loopTick();
     renderThread.join();

@@ -6,6 +6,18 @@
 
 #include "engine/platform/console.h"
 
+namespace {
+
+bool (*cleanUpBeforeSdlQuit)(void*) = nullptr;
+void* cleanUpData = nullptr;
+
+}  // namespace
+
+void SetCleanUpBeforeSdlQuit(bool (*cleanUp)(void* data), void* data) {
+    cleanUpBeforeSdlQuit = cleanUp;
+    cleanUpData = data;
+}
+
 void ExitWithSdlError(const std::string& what) { ExitWithMessage(SdlFailureReport(what, SDL_GetError())); }
 
 void ExitWithSdlErrorAfterCleanUp(const std::string& what, SDL_Window* window) {
@@ -14,8 +26,9 @@ void ExitWithSdlErrorAfterCleanUp(const std::string& what, SDL_Window* window) {
 }
 
 void ExitWithMessageAfterCleanUp(const std::string& message, SDL_Window* window) {
+    const bool mayQuit = cleanUpBeforeSdlQuit == nullptr || cleanUpBeforeSdlQuit(cleanUpData);
     SDL_DestroyWindow(window);
-    SDL_Quit();
+    if (mayQuit) SDL_Quit();
     ExitWithMessage(message);
 }
 

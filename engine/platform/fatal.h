@@ -13,6 +13,11 @@ struct SDL_Window;
 // The render thread's form: destroys the window and shuts SDL down before exiting.
 [[noreturn]] void ExitWithSdlErrorAfterCleanUp(const std::string& what, SDL_Window* window);
 
+// What the render thread's forms do first: end the threads of the frame's own that call SDL,
+// which SDL_Quit must not pull from under. `cleanUp(data)` gives false where one could not be
+// ended, and SDL is then left as it is. Set once, before the render thread starts.
+void SetCleanUpBeforeSdlQuit(bool (*cleanUp)(void* data), void* data);
+
 // The render thread's form for a failure that SDL does not report.
 [[noreturn]] void ExitWithMessageAfterCleanUp(const std::string& message, SDL_Window* window);
 
