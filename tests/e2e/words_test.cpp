@@ -144,9 +144,16 @@ void ThePromptAndThePause(Fixture& test, XClient& x, const Reach& reach) {
 
     ASSERT_TRUE(GoOn(x, reach.field())) << "Return did not start the run";
     x.Tap("Escape");
+    // The young run may have taken a disc that landed in its way, before Escape or while paused.
+    const int scoredBefore = LastScoreIn(test.game->Output());
     read = ReadUntil(x, reach.field(), SaysPaused);
+    const int scoredAfter = LastScoreIn(test.game->Output());
     EXPECT_TRUE(SaysPaused(read.lines) || read.covered) << "after Escape, " << read;
-    EXPECT_TRUE(Says(read.lines, "SCORE 0") || read.covered) << read;
+    bool saysItsScore = read.covered;
+    for (int score = scoredBefore; score <= scoredAfter; ++score) {
+        saysItsScore = saysItsScore || Says(read.lines, "SCORE " + std::to_string(score));
+    }
+    EXPECT_TRUE(saysItsScore) << "looked for a score from " << scoredBefore << " to " << scoredAfter << ", " << read;
 
     // On a slow machine the other window may take the keyboard only after the chaser has ended
     // the run, which no focus loss pauses: the run then starts again, and the focus goes again.
