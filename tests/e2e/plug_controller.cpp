@@ -177,13 +177,15 @@ void Serve(const std::string& path) {
     const int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     close(listener);
     if (connection < 0) return;
-    Helper helper;
+    // Kept to the end of the game, never destroyed here: a controller still plugged when the
+    // connection ends would be unplugged from this thread, with SDL calls beside the game's own.
+    static Helper* const helper = new Helper;
     std::string pending;
     char buffer[256];
     for (ssize_t got; (got = read(connection, buffer, sizeof buffer)) > 0;) {
         pending.append(buffer, static_cast<size_t>(got));
         for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            const std::string reply = TheHandover().Carry(helper.StepFor(pending.substr(0, end))) + "\n";
+            const std::string reply = TheHandover().Carry(helper->StepFor(pending.substr(0, end))) + "\n";
             if (write(connection, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size())) return;
         }
     }
