@@ -44,8 +44,8 @@ private:
     struct Voice {
         const std::vector<int16_t>* samples = nullptr;  // none: the voice is free
         size_t next = 0;
-        size_t faded = 0;                               // samples into its fade; 0: not fading
         bool fading = false;
+        size_t faded = 0;                               // samples into its fade
         const std::vector<int16_t>* after = nullptr;    // starts once the fade has ended
     };
     // Samples the voice has left to give, counting what waits for its fade.

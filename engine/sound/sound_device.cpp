@@ -22,7 +22,7 @@ SoundDevice::SoundDevice(const SDL_AudioSpec& spec, std::shared_ptr<void> callba
     const bool startHere = !SdlAudioStartsBesideTheEventPump();
     if (startHere) {
         if (const std::string failure = StartSdlAudio(); !failure.empty()) {
-            Fail(failure);
+            Fail(*control, failure);
             return;
         }
     }
@@ -45,15 +45,16 @@ SoundDevice::SoundDevice(const SDL_AudioSpec& spec, std::shared_ptr<void> callba
         SDL_DetachThread(thread);
         return;
     }
-    Fail(SdlFailureReport("the sound thread did not start", SDL_GetError()));
+    Fail(*control, SdlFailureReport("the sound thread did not start", SDL_GetError()));
     if (startHere) SDL_AudioQuit();
 }
 
-void SoundDevice::Fail(const std::string& why) {
-    const std::lock_guard guard(control->lock);
-    control->report.audioFailed = true;
-    control->report.failure = why;
-    control->stopped = true;
+void SoundDevice::Fail(Control& control, const std::string& why) {
+    const std::lock_guard guard(control.lock);
+    control.report.audioFailed = true;
+    control.report.failure = why;
+    control.stopped = true;
+    control.changed.notify_all();
 }
 
 // SDL_AudioInit rather than SDL_InitSubSystem: SDL's count of started subsystems is not for two
@@ -86,16 +87,12 @@ SoundDevice::Report SoundDevice::Now() const {
 
 void SoundDevice::Run(std::shared_ptr<Control> control, SDL_AudioSpec spec, bool startAudio,
                       [[maybe_unused]] std::shared_ptr<void> callbackData) {
-    const std::string audioFailure = startAudio ? StartSdlAudio() : "";
-    std::unique_lock guard(control->lock);
-    Report& report = control->report;
-    if (!audioFailure.empty()) {
-        report.audioFailed = true;
-        report.failure = audioFailure;
-        control->stopped = true;
-        control->changed.notify_all();
+    if (const std::string failure = startAudio ? StartSdlAudio() : ""; !failure.empty()) {
+        Fail(*control, failure);
         return;
     }
+    std::unique_lock guard(control->lock);
+    Report& report = control->report;
     for (;;) {
         control->changed.wait(guard, [&] { return control->stopping || control->wanted != report.state; });
         const bool stopping = control->stopping;

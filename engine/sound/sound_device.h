@@ -26,8 +26,8 @@ public:
     };
 
     // Starts the thread, which starts SDL's audio (on SDL 3, this does first) and then does what
-    // is asked. `spec` is the device's, callback and all; `callbackData` is kept alive for as long as the thread runs,
-    // which may be past this object's end.
+    // is asked. `spec` is the device's, callback and all; `callbackData` is kept alive for as long
+    // as the thread runs, which may be past this object's end.
     SoundDevice(const SDL_AudioSpec& spec, std::shared_ptr<void> callbackData);
     // Closes the device and stops SDL's audio, waiting for that a second at most: past that, the
     // thread is left to finish on its own, and SDL's audio is not stopped. Gives whether the
@@ -55,7 +55,7 @@ private:
     // Gives why SDL's audio did not start; nothing where it did.
     static std::string StartSdlAudio();
     // SDL's audio did not start, or the thread did not: nothing more will happen.
-    void Fail(const std::string& why);
+    static void Fail(Control& control, const std::string& why);
     static void Run(std::shared_ptr<Control> control, SDL_AudioSpec spec, bool startAudio,
                     std::shared_ptr<void> callbackData);
 
