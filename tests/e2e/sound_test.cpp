@@ -320,8 +320,10 @@ TEST_P(SoundTest, AStalledServerHoldsBackNoFrameAndNoQuit) {
     EXPECT_EQ(PlayerIn(x.Capture(window)).left, paused.left) << "Escape did not pause it";
     EXPECT_EQ(PlayerIn(x.Capture(window)).top, paused.top) << "Escape did not pause it";
     sound->Resume();
-    // Long enough at rest for the device to close; the unpause opens it again.
-    SleepFor(3s);
+    // At rest the device closes, and its stream leaves the server; the unpause opens it again.
+    for (const Deadline deadline = Deadline::In(10s); !sound->StreamApplications().empty(); SleepFor(50ms)) {
+        ASSERT_FALSE(deadline.Passed()) << "the device did not close at rest";
+    }
     sound->Stall();
     x.Tap("Escape");
     expectItPlaysOn("at rest, right before a cue");
