@@ -371,8 +371,13 @@ void Game::CloseWindow(SDL_Window* window) {
     SDL_DestroyWindow(window);
     Window = nullptr;
     // Where a sound server never answered, the process ends right after without SDL_Quit, which
-    // frees nothing that the end of the process does not.
-    if (soundEnded) SDL_Quit();
+    // frees nothing that the end of the process does not, but for what SDL keeps for this
+    // thread: that would be lost when the thread ends, first.
+    if (soundEnded) {
+        SDL_Quit();
+    } else {
+        SDL_TLSCleanup();
+    }
 }
 
 void Game::DrainEvents() {
