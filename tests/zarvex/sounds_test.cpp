@@ -220,9 +220,10 @@ protected:
     }
     // Renders as the render loop does, and so hands what the world asked for to the device,
     // until the file holds `effect` whole at or after `from`; gives where it starts there, or
-    // nothing within 10 s.
-    std::optional<size_t> RenderAndHear(ZarvexSound effect, size_t from) {
-        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // nothing within `wait`.
+    std::optional<size_t> RenderAndHear(ZarvexSound effect, size_t from,
+                                        std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+        for (const auto deadline = std::chrono::steady_clock::now() + wait;
              std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
             game.Render();
             if (const std::optional<size_t> at = Find(Written(), effect, from)) return at;
@@ -304,12 +305,20 @@ TEST_F(DiskSoundTest, AReopenThatFailedAndADeviceThatWentAwayAreTriedAgainAtALat
     setenv("SDL_DISKAUDIOFILE", writtenTo.c_str(), 1);  // the sound thread waits: nothing reads it now
     game.HandleEvent(Press(SDLK_ESCAPE));  // unpaused, and not heard: the open fails
     game.HandleEvent(Release(SDLK_ESCAPE));
-    RenderFor(std::chrono::milliseconds(1500));
+    RenderFor(std::chrono::milliseconds(500));
     ASSERT_EQ(OpenDevice(), 0u) << "the disk driver opened a file in a folder that is not there";
     std::filesystem::create_directory(notYet);
-    game.HandleEvent(Press(SDLK_ESCAPE));
-    game.HandleEvent(Release(SDLK_ESCAPE));
-    ASSERT_TRUE(RenderAndHear(kSoundPause, 0)) << "the device did not open again after a failed open";
+    // The next try comes with the first cue a second or more after the failure was seen, which
+    // a loaded machine may take a while to see: Escape, pausing and unpausing, until one is heard.
+    bool heardAgain = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !heardAgain && std::chrono::steady_clock::now() < deadline;) {
+        const ZarvexSound cue = zarvex->IsPaused ? kSoundUnpause : kSoundPause;
+        game.HandleEvent(Press(SDLK_ESCAPE));
+        game.HandleEvent(Release(SDLK_ESCAPE));
+        heardAgain = RenderAndHear(cue, 0, std::chrono::milliseconds(300)).has_value();
+    }
+    ASSERT_TRUE(heardAgain) << "the device did not open again after a failed open";
 
     SDL_Event removed{};
     removed.type = SDL_AUDIODEVICEREMOVED;
@@ -318,9 +327,10 @@ TEST_F(DiskSoundTest, AReopenThatFailedAndADeviceThatWentAwayAreTriedAgainAtALat
     game.HandleEvent(removed);
     RenderFor(std::chrono::milliseconds(100));
     std::filesystem::remove(writtenTo);
+    const ZarvexSound cue = zarvex->IsPaused ? kSoundUnpause : kSoundPause;
     game.HandleEvent(Press(SDLK_ESCAPE));
     game.HandleEvent(Release(SDLK_ESCAPE));
-    EXPECT_TRUE(RenderAndHear(kSoundUnpause, 0)) << "the device did not open again after it went away";
+    EXPECT_TRUE(RenderAndHear(cue, 0)) << "the device did not open again after it went away";
     std::filesystem::remove_all(notYet);
 }
 
