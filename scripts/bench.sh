@@ -17,7 +17,9 @@
 # the render pass around a cue that opens the device again, with the server answering and stopped
 # (bench/reopen_probe.cpp). With
 # "latency": from a key press to the first frame that shows it, for the game and for two bare
-# programs, one with the game's two loops and one with one loop (bench/latency_probe.cpp).
+# programs, one with the game's two loops and one with one loop (bench/latency_probe.cpp). With
+# "startup": from the exec to the first frame, for the game and for a bare program that starts
+# only SDL's video, with a sound server and with none (bench/startup_probe.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -33,6 +35,9 @@ if [[ "${1:-}" == sound ]]; then
 fi
 if [[ "${1:-}" == latency ]]; then
     exec build/bin/latency_probe 40
+fi
+if [[ "${1:-}" == startup ]]; then
+    exec build/bin/startup_probe 20
 fi
 
 build/bin/frame_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
