@@ -80,9 +80,10 @@ void Compare(Display* connection, const std::string& setting, Environment enviro
     }
     const Figures ours = FiguresOf(game);
     const Figures floor = FiguresOf(bare);
-    std::printf("%s:\n  the game      median %6.1f ms   p90 %6.1f ms\n  bare, video   median %6.1f ms   p90 %6.1f ms\n"
-                "  the game against the bare program: median %.2fx (goal: at most 1.25x)\n",
-                setting.c_str(), ours.median, ours.p90, floor.median, floor.p90, ours.median / floor.median);
+    std::printf(
+        "%s:\n  the game      median %6.1f ms   p90 %6.1f ms\n  bare, video   median %6.1f ms   p90 %6.1f ms\n"
+        "  the game against the bare program: median %.2fx (goal: at most 1.25x)\n",
+        setting.c_str(), ours.median, ours.p90, floor.median, floor.p90, ours.median / floor.median);
 }
 
 }  // namespace
