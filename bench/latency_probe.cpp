@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bare_loops_path.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -165,14 +166,6 @@ void Print(const std::string& name, const std::vector<double>& samples) {
     const Figures figures = FiguresOf(samples);
     std::printf("%-28s median %5.1f ms   p90 %5.1f ms   most %5.1f ms   (%zu presses)\n", name.c_str(),
                 figures.median, figures.p90, figures.most, samples.size());
-}
-
-std::string BareLoops() {
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) throw std::runtime_error("cannot find this program's folder");
-    const std::string path(self, size_t(length));
-    return path.substr(0, path.rfind('/')) + "/bare_loops";
 }
 
 }  // namespace

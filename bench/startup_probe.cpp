@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_loops_path.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/sound_server.h"
 
@@ -40,14 +41,6 @@ bool PlayerShows(Display* connection) {
     }
     XDestroyImage(image);
     return shows;
-}
-
-std::string BareLoops() {
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) throw std::runtime_error("cannot find this program's folder");
-    const std::string path(self, size_t(length));
-    return path.substr(0, path.rfind('/')) + "/bare_loops";
 }
 
 // Milliseconds from the exec to the player on the screen, for one start of `command`.
