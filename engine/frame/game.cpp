@@ -383,9 +383,9 @@ void Game::CloseWindow(SDL_Window* window) {
     presenter.reset();
     SDL_DestroyWindow(window);
     Window = nullptr;
-    // Where a sound server never answered, the process ends right after without SDL_Quit, which
-    // frees nothing that the end of the process does not, but for what SDL keeps for this
-    // thread: that would be lost when the thread ends, first.
+    // Where a sound server never answered, SDL_Quit is skipped: the end of the process, right
+    // after, frees what it would. Only what SDL keeps for this thread would be lost before that,
+    // with the thread, so it is freed here.
     if (soundEnded) {
         SDL_Quit();
     } else {
