@@ -37,7 +37,6 @@ public:
         game.SoundEffects = ZarvexSoundEffects();
         game.World = world;
         game.CreateWindow();
-        game.StartAfterTheFirstFrame();
     }
     ~Probe() { game.CloseWindow(game.Window); }
 

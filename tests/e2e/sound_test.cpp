@@ -363,8 +363,8 @@ protected:
         const Image moved = x.CaptureUntil(
             window, [](const Image& shown) { return BoundsOf(shown, kBlue).left > 30; }, Deadline::In(5s));
         EXPECT_GT(BoundsOf(moved, kBlue).left, 30);
-        // SDL's audio starts once the first frame shows, and tries each of its drivers: under
-        // emulation that took longer than the run above.
+        // SDL's audio starts on the sound thread and tries each of its drivers: on a slow machine
+        // (under emulation) that can take longer than the run above.
         for (const Deadline deadline = Deadline::In(10s);
              game->Errors().find("no sound: ") == std::string::npos && !deadline.Passed();) {
             SleepFor(20ms);
