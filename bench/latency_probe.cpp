@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/bare_loops_path.h"
+#include "bench/probe_common.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -100,16 +100,6 @@ private:
     Damage damage = 0;
     int damageBase = 0;
 };
-
-struct Figures {
-    double median, p90, most;
-};
-
-Figures FiguresOf(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double share) { return samples[size_t(share * double(samples.size() - 1) + 0.5)]; };
-    return {at(0.5), at(0.9), samples.back()};
-}
 
 // Presses `key` and gives how long until a frame shows the square's top moving down (S) or up (W)
 // from where it was; nothing where no such frame came within a second.

@@ -9,14 +9,13 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "bench/bare_loops_path.h"
+#include "bench/probe_common.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/sound_server.h"
 
@@ -52,16 +51,6 @@ double OneStart(Display* connection, const std::vector<std::string>& command, co
         if (PlayerShows(connection)) return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     }
     throw std::runtime_error("no player on the screen 10 s after the start of " + command[0]);
-}
-
-struct Figures {
-    double median, p90;
-};
-
-Figures FiguresOf(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double share) { return samples[size_t(share * double(samples.size() - 1) + 0.5)]; };
-    return {at(0.5), at(0.9)};
 }
 
 void Compare(Display* connection, const std::string& setting, Environment environment, int starts) {
