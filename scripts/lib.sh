@@ -76,13 +76,16 @@ stop_xvfb() {
     xvfb_pid=""
 }
 
-# How many test cases run at once: half as many as there are cores, and two at the least. An
-# end-to-end case keeps more than a core busy (the game's two loops, an X server, often a
-# compositor and a sound server): one case a core on fifteen cores left compositors taking over
-# 20 s for their first picture under ThreadSanitizer, and sound breaking up.
+# How many test cases run at once: half as many as there are cores, and four at the least. An
+# end-to-end case keeps more than a core busy while it plays (the game's two loops, an X server,
+# often a compositor and a sound server): one case a core on fifteen cores left compositors taking
+# over 20 s for their first picture under ThreadSanitizer, and sound breaking up. But most of a
+# case's time goes in waiting for its servers and the game's frames, so that on a small machine
+# more cases than cores finish sooner: on two cores, the ThreadSanitizer suite took 252 s four at
+# a time against 378 s two at a time, and the plain one 141 s against 225 s in a CI run.
 test_jobs() {
     local jobs=$(($(nproc) / 2))
-    echo $((jobs < 2 ? 2 : jobs))
+    echo $((jobs < 4 ? 4 : jobs))
 }
 
 # The Weston configuration of the tests and benchmarks, for its --config option.

@@ -15,17 +15,17 @@ class RandomKeys {
 public:
     RandomKeys(XClient& client, uint32_t seed) : x(client), random(seed) {}
 
-    // Sends key events for `duration`, and on until `atLeast` events have gone where a busy
-    // machine sent fewer by then, for three times `duration` at most; calls `every` about every
+    // Sends key events for `duration`, and on until `enough(events sent so far)` holds where a busy
+    // machine got less done by then, for three times `duration` at most; calls `every` about every
     // `period` in between. Gives the number of events sent.
-    template <typename Callback>
+    template <typename Callback, typename Enough>
     int PlayFor(std::chrono::milliseconds duration, std::chrono::milliseconds period, Callback every,
-                int atLeast = 0) {
+                Enough enough) {
         const Deadline end = Deadline::In(duration);
         const Deadline longest = Deadline::In(3 * duration);
         Deadline nextCall = Deadline::In(period);
         int events = 0;
-        while (!end.Passed() || (events < atLeast && !longest.Passed())) {
+        while (!end.Passed() || (!enough(events) && !longest.Passed())) {
             const std::string key = PickKey();
             x.Press(key);
             SleepFor(std::chrono::milliseconds(Chance(200) ? Between(600, 1200) : Between(0, 6)));
@@ -38,6 +38,11 @@ public:
             }
         }
         return events;
+    }
+
+    template <typename Callback>
+    int PlayFor(std::chrono::milliseconds duration, std::chrono::milliseconds period, Callback every) {
+        return PlayFor(duration, period, every, [](int) { return true; });
     }
 
 private:

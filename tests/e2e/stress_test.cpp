@@ -146,7 +146,7 @@ TEST_F(GameWindowTest, AMinuteOfRandomKeysKeepsEveryMessageWholeAndTheScoresRigh
             // Every second, the window's picture must be a whole frame: no trails.
             if (++calls % 10 == 0) ExpectAWholeFrame(x.Capture(window), 0, 0, 1280, "a picture of the window");
         },
-        kEnoughEvents);
+        [](int sent) { return sent >= kEnoughEvents; });
     EXPECT_EQ(seeker->StoppedBecause(), "") << "the seeker stopped steering";
     seeker.reset();
     x.ReleaseAll();

@@ -17,6 +17,8 @@ namespace {
 
 constexpr auto kPlay = 12s;
 constexpr auto kSampleEvery = 300ms;
+// Pictures a case checks at the least: on a busy machine it plays on until it has them.
+constexpr int kEnoughPictures = 5;
 
 struct Field {
     int left, top, width;
@@ -54,9 +56,9 @@ protected:
             ExpectAWholeFrame(shown, field.left, field.top, field.width,
                               "a picture at " + std::to_string(size.first) + "x" + std::to_string(size.second));
             ++checked;
-        });
+        }, [&](int) { return checked >= kEnoughPictures; });
         x.ReleaseAll();
-        EXPECT_GE(checked, 5) << "too few pictures checked";
+        EXPECT_GE(checked, kEnoughPictures) << "too few pictures checked";
     }
 
 
@@ -133,9 +135,9 @@ TEST_F(MutterTrailsTest, InAWindowEveryPictureIsAWholeFrame) {
         ASSERT_TRUE(game->Running()) << game->Errors();
         ExpectAWholeFrame(x.Capture(x.Root()), left, top, 1280, "a picture of the desktop");
         ++checked;
-    });
+    }, [&](int) { return checked >= kEnoughPictures; });
     x.ReleaseAll();
-    EXPECT_GE(checked, 5) << "too few pictures checked";
+    EXPECT_GE(checked, kEnoughPictures) << "too few pictures checked";
 }
 
 class WestonTrailsTest : public DesktopTest {};
@@ -159,9 +161,9 @@ TEST_F(WestonTrailsTest, FullscreenEveryPictureIsAWholeFrame) {
         ASSERT_TRUE(game->Running()) << game->Errors();
         ExpectAWholeFrame(x.Capture(output), 0, 0, 1600, "a picture of the output", kPointer);
         ++checked;
-    });
+    }, [&](int) { return checked >= kEnoughPictures; });
     x.ReleaseAll();
-    EXPECT_GE(checked, 5) << "too few pictures checked";
+    EXPECT_GE(checked, kEnoughPictures) << "too few pictures checked";
 }
 
 }  // namespace
