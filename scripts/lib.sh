@@ -3,7 +3,7 @@
 #   installed, as_root, apt_as_root,      Debian packages, installed as root or through sudo,
 #   install_missing                       apt waiting for the package manager's lock
 #   start_xvfb, stop_xvfb                 a private X server
-#   test_jobs                             how many test cases run at once
+#   test_jobs BUILD                       how many test cases of a build run at once
 #   weston_ini                            the quiet desktop that Weston shows in tests and benchmarks
 #   failures_in, failure_details,         what a job of CI prints: one line, and what its failed
 #   job_line                              cases said
@@ -76,16 +76,18 @@ stop_xvfb() {
     xvfb_pid=""
 }
 
-# How many test cases run at once: half as many as there are cores, and four at the least. An
-# end-to-end case keeps more than a core busy while it plays (the game's two loops, an X server,
-# often a compositor and a sound server): one case a core on fifteen cores left compositors taking
-# over 20 s for their first picture under ThreadSanitizer, and sound breaking up. But most of a
-# case's time goes in waiting for its servers and the game's frames, so that on a small machine
-# more cases than cores finish sooner: on two cores, the ThreadSanitizer suite took 252 s four at
-# a time against 378 s two at a time, and the plain one 141 s against 225 s in a CI run.
+# How many test cases of a build run at once: half as many as there are cores, and two at the
+# least; four for the plain build. An end-to-end case keeps more than a core busy while it plays
+# (the game's two loops, an X server, often a compositor and a sound server): one case a core on
+# fifteen cores left compositors taking over 20 s for their first picture under ThreadSanitizer,
+# and sound breaking up. Without a sanitizer, though, a case mostly waits for its servers and the
+# game's frames: on two cores the plain suite took 141 s four at a time against 225 s two at a
+# time. The ThreadSanitizer suite took 252 s against 378 s so on a quiet machine, but beside other
+# work four of its cases then missed their deadlines.
 test_jobs() {
-    local jobs=$(($(nproc) / 2))
-    echo $((jobs < 4 ? 4 : jobs))
+    local build=$1 jobs=$(($(nproc) / 2)) least=2
+    [[ $build == plain ]] && least=4
+    echo $((jobs < least ? least : jobs))
 }
 
 # The Weston configuration of the tests and benchmarks, for its --config option.

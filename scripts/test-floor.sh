@@ -95,7 +95,7 @@ done
 
 # 5. The tests.
 echo "=== tests ===" >>"$log"
-if ! ctest --preset floor --parallel "$(test_jobs)" >>"$log" 2>&1; then
+if ! ctest --preset floor --parallel "$(test_jobs plain)" >>"$log" 2>&1; then
     tests=$(failures_in "$log")
     fail "${tests:-ctest failed}"
 fi

@@ -25,5 +25,5 @@ for build in "${builds[@]}"; do
     echo "=== $build build ==="
     cmake --preset "$build"
     cmake --build --preset "$build" --parallel "$(nproc)"
-    ctest --preset "$build" --parallel "$(test_jobs)"
+    ctest --preset "$build" --parallel "$(test_jobs "$build")"
 done
