@@ -37,6 +37,7 @@ public:
         game.SoundEffects = ZarvexSoundEffects();
         game.World = world;
         game.CreateWindow();
+        game.StartAfterTheFirstFrame();
     }
     ~Probe() { game.CloseWindow(game.Window); }
 

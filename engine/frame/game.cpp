@@ -100,8 +100,9 @@ void Game::CreateWindow() {
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
 
     RefuseSeatlessWaylandWhereSdlWouldCrash();
-    // Sound starts on its own below: a game without it still plays.
-    if (SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO) != 0) ExitAfterFailedInit();
+    // The controllers and the sound start once the first frame shows: a game without either
+    // still plays.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) ExitAfterFailedInit();
     RefuseHeadlessFallback();
     // SDL's X11 driver opens its connection in SDL_Init, and its window creation already talks
     // over it: a server lost from here on must give the game's report too. SDL sets no handler
@@ -121,6 +122,16 @@ void Game::CreateWindow() {
     Window = playerWindow.Open(title, wanted, Opening.fullscreen);
     if (!SoundEffects.empty()) sound.Open(SoundEffects, title);
     sound.SetMuted(Opening.muted);
+}
+
+void Game::StartAfterTheFirstFrame() {
+    // SDL's scan for controllers, haptics and sensors; a game without them still plays.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC | SDL_INIT_SENSOR) != 0) {
+        ReportToStandardError(
+            SdlFailureReport("no game controllers: SDL's controller support did not start", SDL_GetError()));
+    }
+    // Only now: the controllers' start adds to SDL's hints, which SDL 2's audio reads as it starts.
+    sound.LetGo();
 }
 
 void Game::Tick() {
@@ -333,7 +344,8 @@ void Game::loopTick() {
 
 // A pass draws the world as the last tick left it, and waits for the next tick, so that each
 // tick's result reaches the screen as it is done; the ticks set the pace. The first frame is
-// drawn at once, and a quit that comes during the wait still gets its pass.
+// drawn at once, before SDL's scan for controllers and the sound's start, and a quit that comes
+// during the wait still gets its pass.
 void Game::loopRender() {
     SDL_Window* const window = Window;
     for (bool first = true; !Quit; first = false) {
@@ -342,6 +354,7 @@ void Game::loopRender() {
         ticksDrawn = ticks.Done();
         Render();
         ++Renders;
+        if (first) StartAfterTheFirstFrame();
     }
     CloseWindow(window);
 }

@@ -36,8 +36,13 @@ public:
     // Opens the window, starts the render thread, runs the tick loop on this thread and returns
     // once the game has quit and the render thread has shut SDL down. Call once, on the main thread.
     void Start();
-    // Initialises SDL and opens the window; a failure ends the process with status 2.
+    // Initialises SDL's video, opens the window and readies the sound; a failure of the video
+    // ends the process with status 2.
     void CreateWindow();
+    // Starts SDL's game controllers and lets the sound start, neither of which the first frame
+    // waits for; a failure is reported and played without. Render thread, once the first frame
+    // has been drawn.
+    void StartAfterTheFirstFrame();
     // The render loop's last steps: lets go of what frames reached the screen through, destroys
     // `window` and shuts SDL down. Render thread.
     void CloseWindow(SDL_Window* window);

@@ -72,6 +72,12 @@ bool SoundDevice::Stop() {
     return control->changed.wait_for(guard, kLongestWaitAtTheEnd, [this] { return control->stopped; });
 }
 
+void SoundDevice::LetGo() {
+    const std::lock_guard guard(control->lock);
+    control->letGo = true;
+    control->changed.notify_all();
+}
+
 void SoundDevice::Want(State wanted) {
     const std::lock_guard guard(control->lock);
     if (control->report.audioFailed || control->stopping) return;
@@ -87,11 +93,23 @@ SoundDevice::Report SoundDevice::Now() const {
 
 void SoundDevice::Run(std::shared_ptr<Control> control, SDL_AudioSpec spec, bool startAudio,
                       [[maybe_unused]] std::shared_ptr<void> callbackData) {
+    std::unique_lock guard(control->lock);
+    control->changed.wait(guard, [&] { return control->letGo || control->stopping; });
+    if (control->stopping) {
+        // Stopped before it was let go: SDL's audio runs only where it started before the thread.
+        guard.unlock();
+        if (!startAudio) SDL_AudioQuit();
+        guard.lock();
+        control->stopped = true;
+        control->changed.notify_all();
+        return;
+    }
+    guard.unlock();
     if (const std::string failure = startAudio ? StartSdlAudio() : ""; !failure.empty()) {
         Fail(*control, failure);
         return;
     }
-    std::unique_lock guard(control->lock);
+    guard.lock();
     Report& report = control->report;
     for (;;) {
         control->changed.wait(guard, [&] { return control->stopping || control->wanted != report.state; });

@@ -25,10 +25,13 @@ public:
         uint32_t id = 0;            // SDL's, of the open device
     };
 
-    // Starts the thread, which starts SDL's audio (on SDL 3, this does first) and then does what
-    // is asked. `spec` is the device's, callback and all; `callbackData` is kept alive for as long
-    // as the thread runs, which may be past this object's end.
+    // Starts the thread, which starts SDL's audio once let go (on SDL 3, this does first) and
+    // then does what is asked. `spec` is the device's, callback and all; `callbackData` is kept
+    // alive for as long as the thread runs, which may be past this object's end.
     SoundDevice(const SDL_AudioSpec& spec, std::shared_ptr<void> callbackData);
+    // Lets the thread start SDL's audio, which on SDL 2 reads SDL's hints; nothing may add to
+    // them meanwhile (SDL's controllers do as they start), since SDL 2 guards them with no lock.
+    void LetGo();
     // Closes the device and stops SDL's audio, waiting for that a second at most: past that, the
     // thread is left to finish on its own, and SDL's audio is not stopped. Gives whether the
     // thread has ended; once asked, it waits no more.
@@ -48,6 +51,7 @@ private:
         std::mutex lock;
         std::condition_variable changed;
         State wanted = State::Closed;  // guarded by lock, as the rest
+        bool letGo = false;
         bool stopping = false;
         bool stopped = false;
         Report report;

@@ -25,6 +25,10 @@ public:
     // desktop's mixer; returns at once. Where sound cannot start, the game plays on silently, and
     // standard error hears why, once.
     void Open(const std::vector<SoundEffect>& effects, const std::string& name);
+    // Lets the device's thread start SDL's audio and open the device; see SoundDevice::LetGo.
+    void LetGo() {
+        if (device) device->LetGo();
+    }
     // Hands `cues` to the mixer and wakes the device; nothing while muted or without sound. A cue
     // that comes while the device opens waits for it, kCueStaysDueMillis at most, and is dropped
     // after that rather than heard late.

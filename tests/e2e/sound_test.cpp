@@ -88,11 +88,22 @@ protected:
         sound.emplace(GetParam());
     }
 
-    // Launches the game on the sound server, the recording running from before it starts.
+    // Launches the game on the sound server, the recording running from before it starts, and
+    // waits until its device is open.
     void LaunchWithSound(const std::vector<std::string>& arguments = {}, Environment changes = {}) {
         recording.emplace(*sound);
         for (auto& [name, value] : sound->ForTheGame()) changes.emplace(name, value);
         Launch(changes, arguments);
+        WaitForTheDevice();
+    }
+
+    // The game opens its device once its first frame shows, and a cue asked for before it is open
+    // is dropped within a few frames: under emulation the device took 350 ms, and a start taken at
+    // once was never heard. Its stream on the server shows it open.
+    void WaitForTheDevice() {
+        for (const Deadline deadline = Deadline::In(10s); sound->StreamApplications().empty(); SleepFor(20ms)) {
+            ASSERT_FALSE(deadline.Passed()) << "the sound device did not open; stderr: " << game->Errors();
+        }
     }
 
     // Starts the run and waits until the player moves. SDL 2.0.18 reads which keys are down
@@ -363,8 +374,8 @@ protected:
         const Image moved = x.CaptureUntil(
             window, [](const Image& shown) { return BoundsOf(shown, kBlue).left > 30; }, Deadline::In(5s));
         EXPECT_GT(BoundsOf(moved, kBlue).left, 30);
-        // SDL's audio starts on the sound thread and tries each of its drivers: on a slow machine
-        // (under emulation) that can take longer than the run above.
+        // SDL's audio starts once the first frame shows, and tries each of its drivers: under
+        // emulation that took longer than the run above.
         for (const Deadline deadline = Deadline::In(10s);
              game->Errors().find("no sound: ") == std::string::npos && !deadline.Passed();) {
             SleepFor(20ms);

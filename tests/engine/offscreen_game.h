@@ -43,6 +43,7 @@ protected:
         game.WindowTitle = "Offscreen test";
         if (!game.World) game.World = world;
         game.CreateWindow();
+        game.StartAfterTheFirstFrame();
     }
     void TearDown() override {
         SetConsoleSink(nullptr);
