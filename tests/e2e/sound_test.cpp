@@ -45,13 +45,14 @@ double ArpeggioShare(const std::vector<int16_t>& samples, const Burst& burst) {
 testing::AssertionResult IsEffect(const std::vector<int16_t>& samples, const Burst& burst, Heard expected,
                                   int scoreStep = 0) {
     // How long it sounds: a busy machine that stalls the game's stream now and then leaves short
-    // silences in an effect, which PulseAudio on Debian testing stretched a death by 240 ms with.
+    // silences in an effect, which PulseAudio on Debian testing stretched a death by 240 ms with;
+    // PulseAudio on Debian 13 recorded 410 ms of sound from a start of 300 ms.
     const double millis = burst.SoundingMillis();
     const double step = std::pow(2.0, scoreStep / 12.0);
     bool matches = false;
     switch (expected) {
         case Heard::Start:  // the arpeggio's notes
-            matches = millis > 200 && millis < 400 && ArpeggioShare(samples, burst) > 0.4;
+            matches = millis > 200 && millis < 450 && ArpeggioShare(samples, burst) > 0.4;
             break;
         case Heard::Score: {  // the ring above the blip, at its step and not two semitones off
             const double ring = burst.ShareAt(samples, 1320 * step);
