@@ -43,7 +43,7 @@ protected:
         game.WindowTitle = "Offscreen test";
         if (!game.World) game.World = world;
         game.CreateWindow();
-        game.StartAfterTheFirstFrame();
+        if (!holdsBackWhatFollowsTheFirstFrame) game.StartAfterTheFirstFrame();
     }
     void TearDown() override {
         SetConsoleSink(nullptr);
@@ -62,6 +62,9 @@ protected:
 
     int64_t fieldWidth;
     int64_t fieldHeight;
+    // What the game starts after its first frame (the controllers, and the sound's device) SetUp
+    // starts at once, unless a fixture holds it back and calls game.StartAfterTheFirstFrame().
+    bool holdsBackWhatFollowsTheFirstFrame = false;
     std::shared_ptr<RecordingWorld> world = std::make_shared<RecordingWorld>();
     Game game;
 };

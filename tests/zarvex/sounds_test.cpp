@@ -285,6 +285,55 @@ TEST_F(DiskSoundTest, TheStartAScoreAndADeathAreWrittenWholeAndInTheirOrder) {
     ASSERT_TRUE(death) << SamplesWritten() << " samples written";
 }
 
+// The device opens only once the first frame is drawn. A cue asked for before then is played
+// once it is open if it is still due, and dropped if it has waited longer: never heard late.
+class FirstFrameDiskSoundTest : public DiskSoundTest {
+protected:
+    FirstFrameDiskSoundTest() { holdsBackWhatFollowsTheFirstFrame = true; }
+
+    // Asks for the start's effect, hands it to the device, which is not open yet, and lets the
+    // device open `later`.
+    void StartTheRunAndOpenTheDevice(std::chrono::milliseconds later) {
+        game.HandleEvent(Press(SDLK_RETURN));
+        game.HandleEvent(Release(SDLK_RETURN));
+        game.Render();
+        RenderFor(later);
+        ASSERT_EQ(OpenDevice(), 0u) << "the device opened before the first frame's end";
+        game.StartAfterTheFirstFrame();
+    }
+};
+
+TEST_F(FirstFrameDiskSoundTest, ACueAskedForBeforeTheDeviceOpensIsPlayedOnceItOpensWhileStillDue) {
+    StartTheRunAndOpenTheDevice(std::chrono::milliseconds(0));
+    ASSERT_FALSE(HasFatalFailure());
+    // The disk driver's device opens within 30 ms here, even under emulation; a cue stays due
+    // for 100 ms.
+    const auto asked = std::chrono::steady_clock::now();
+    while (OpenDevice() == 0 && std::chrono::steady_clock::now() - asked < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto opening = std::chrono::steady_clock::now() - asked;
+    if (opening > std::chrono::milliseconds(60)) {
+        GTEST_SKIP() << "the device took " << std::chrono::duration_cast<std::chrono::milliseconds>(opening).count()
+                     << " ms to open: the start may no longer have been due";
+    }
+    ASSERT_TRUE(RenderAndHear(kSoundStart, 0)) << SamplesWritten() << " samples written";
+}
+
+TEST_F(FirstFrameDiskSoundTest, ACueThatWaitedPastItsTimeForTheDeviceIsDroppedNotPlayedLate) {
+    StartTheRunAndOpenTheDevice(std::chrono::milliseconds(300));
+    ASSERT_FALSE(HasFatalFailure());
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10); OpenDevice() == 0;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the device did not open";
+        RenderFor(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(RenderAndHear(kSoundStart, 0, std::chrono::milliseconds(500))) << "the start was heard late";
+    // The device plays what comes after.
+    game.HandleEvent(Press(SDLK_ESCAPE));
+    game.HandleEvent(Release(SDLK_ESCAPE));
+    EXPECT_TRUE(RenderAndHear(kSoundPause, 0)) << SamplesWritten() << " samples written";
+}
+
 // The device closes at rest and opens again for the next cue. Where that open fails (the disk
 // driver's file in a folder that is not there), a later cue tries again, and is heard once the
 // folder is there; so is one after the device went away.
