@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -661,6 +662,50 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland,
     }
 }
 
+Compositor::Compositor(const std::string& display, CompositorOutput first, CompositorOutput second)
+    : socket("zarvex-test") {
+    const Deadline deadline = Deadline::In(std::chrono::seconds(60));
+    // The tests' quiet desktop, and a section for each output, which Weston's X11 backend names
+    // X1, X2 and so on; an output's mode is the size its clients see.
+    const std::string config = runtime.Path() + "/weston.ini";
+    {
+        std::ifstream quiet(ZARVEX_WESTON_INI);
+        std::ofstream written(config);
+        written << quiet.rdbuf();
+        int number = 0;
+        for (const CompositorOutput& output : {first, second}) {
+            written << "\n[output]\nname=X" << ++number << "\nmode=" << output.width << "x" << output.height
+                    << "\nscale=" << output.scale << "\n";
+        }
+    }
+    server.emplace(std::vector<std::string>{"weston", "--backend=x11-backend.so", "--socket=" + socket,
+                                            "--output-count=2", "--idle-time=0", "--config=" + config},
+                   Environment{{"DISPLAY", display},
+                               {"XDG_RUNTIME_DIR", runtime.Path()},
+                               {"WAYLAND_DISPLAY", std::nullopt}});
+    WaitForSocket(runtime.Path() + "/" + socket, *server, deadline, "weston");
+    XClient x(display);
+    for (auto [window, title] : {std::pair{&outputWindow, "Weston Compositor - X1"},
+                                 std::pair{&secondOutputWindow, "Weston Compositor - X2"}}) {
+        while ((*window = x.WaitForWindow(title, Deadline::In(std::chrono::milliseconds(0)))) == 0) {
+            if (!server->Running() || deadline.Passed()) {
+                throw std::runtime_error(std::string("weston shows no window \"") + title + "\"" + SaidBy(*server));
+            }
+            SleepFor(std::chrono::milliseconds(20));
+        }
+    }
+    // Both open at the screen's top left corner.
+    x.Move(secondOutputWindow, first.width * first.scale, 0);
+    for (const unsigned long window : {outputWindow, secondOutputWindow}) {
+        const auto drawn = [](const Image& shown) { return !(shown.At(shown.width / 2, shown.height / 2) == kBlack); };
+        if (!drawn(x.CaptureUntil(window, drawn, deadline))) throw std::runtime_error("weston shows no desktop" + SaidBy(*server));
+    }
+    // As with one output, Weston takes the pointer as on its outputs once it has come into a window.
+    const auto [screenWidth, screenHeight] = x.Size(x.Root());
+    x.MovePointer(screenWidth - 1, screenHeight - 1);
+    x.MovePointer(first.width * first.scale / 2, first.height * first.scale / 2);
+}
+
 Environment Compositor::ClientEnvironment() const {
     return {{"XDG_RUNTIME_DIR", runtime.Path()}, {"WAYLAND_DISPLAY", socket}};
 }
@@ -1111,6 +1156,11 @@ void XClient::Resize(unsigned long window, int width, int height) {
     ThrowOnError("XResizeWindow");
 }
 
+void XClient::Move(unsigned long window, int x, int y) {
+    XMoveWindow(display, window, x, y);
+    ThrowOnError("XMoveWindow");
+}
+
 void XClient::Focus(unsigned long window) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     ThrowOnError("XSetInputFocus");
@@ -1228,6 +1278,21 @@ void XClient::Click(int x, int y) {
     SleepFor(std::chrono::milliseconds(50));
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XSync(display, False);
+    SleepFor(std::chrono::milliseconds(50));
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
+void XClient::Drag(std::pair<int, int> from, std::pair<int, int> to) {
+    MovePointer(from.first, from.second);
+    SleepFor(std::chrono::milliseconds(50));
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    constexpr int kSteps = 10;
+    for (int step = 1; step <= kSteps; ++step) {
+        SleepFor(std::chrono::milliseconds(30));
+        MovePointer(from.first + (to.first - from.first) * step / kSteps, from.second + (to.second - from.second) * step / kSteps);
+    }
     SleepFor(std::chrono::milliseconds(50));
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);

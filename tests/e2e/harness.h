@@ -163,14 +163,18 @@ public:
     static bool SetsItsOutput(Kind kind);
     explicit Compositor(const std::string& display, Kind kind = Kind::Weston, Xwayland xwayland = Xwayland::Off,
                         CompositorOutput output = {});
+    // Weston with two outputs side by side, `first` on the left: their windows lie side by side
+    // on the X server too.
+    Compositor(const std::string& display, CompositorOutput first, CompositorOutput second);
 
     // What a Wayland client needs to reach this compositor.
     Environment ClientEnvironment() const;
     // What an X client needs to reach its XWayland, as a desktop session sets it: DISPLAY, the
     // Xauthority file where the compositor made one, and the Wayland variables beside them.
     Environment XwaylandClientEnvironment() const;
-    // The X window that shows the desktop.
+    // The X window that shows the desktop; the second output's, where it has two.
     unsigned long OutputWindow() const { return outputWindow; }
+    unsigned long SecondOutputWindow() const { return secondOutputWindow; }
     // Kills the compositor at once, as a crash does; its XWayland goes with it.
     void Kill();
 
@@ -183,6 +187,7 @@ private:
     std::optional<HelperProcess> sessionManager;  // WirePlumber, beside it
     std::optional<HelperProcess> server;
     unsigned long outputWindow = 0;
+    unsigned long secondOutputWindow = 0;
 };
 
 // Prints the compositor's name, "Weston", "Mutter" or "Labwc": for messages, and for the names
@@ -332,8 +337,9 @@ public:
 
     // Gives the window the keyboard focus directly, as there may be no window manager to do it.
     void Focus(unsigned long window);
-    // Resizes a window, as a window manager would; there is none on the test's own server.
+    // Resizes or moves a window, as a window manager would; there is none on the test's own server.
     void Resize(unsigned long window, int width, int height);
+    void Move(unsigned long window, int x, int y);
     // Destroys a window, whoever made it, as any client of the server may.
     void Destroy(unsigned long window);
     // Turns the server's key repeat off, for all its clients, or on again.
@@ -359,6 +365,9 @@ public:
     void MovePointer(int x, int y);
     // Moves the pointer to (x, y) of the screen and clicks the first button there.
     void Click(int x, int y);
+    // Presses the first button at `from` on the screen, moves the pointer to `to` in steps, and
+    // lets go there: a drag.
+    void Drag(std::pair<int, int> from, std::pair<int, int> to);
     // The window's parent: the root, or the frame a window manager put around it.
     unsigned long Parent(unsigned long window);
     std::vector<unsigned long> Children(unsigned long window);

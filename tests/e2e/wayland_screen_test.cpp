@@ -113,4 +113,60 @@ INSTANTIATE_TEST_SUITE_P(Compositors, WaylandScreenTest,
                          ::testing::Values(Compositor::Kind::Weston, Compositor::Kind::Labwc, Compositor::Kind::Mutter),
                          ::testing::PrintToStringParamName());
 
+// A scale-2 output beside a scale-1 one on Weston, as a 4K laptop panel at 200 % beside a 4K
+// monitor at 100 %. The 1280 by 720 window, across both, is drawn at scale 2: 2560 by 1440
+// pixels. Made fullscreen on the 2560 by 1440 output at scale 1, it keeps that size in pixels
+// and changes its scale, and the field must fill that output.
+class MixedScaleTest : public DesktopTest {
+protected:
+    // Room for a 1600 by 900 output at scale 2 beside a 2560 by 1440 one.
+    MixedScaleTest() : DesktopTest("5760x1800x24") {}
+    void SetUp() override {
+        compositor.emplace(server.Display(), CompositorOutput{1600, 900, 2}, CompositorOutput{2560, 1440, 1});
+    }
+
+    // Whether `shown`, an output's picture, is filled by the field at the start of a run.
+    static bool FilledByTheField(const Image& shown) {
+        const Bounds player = BoundsOf(shown, kBlue);
+        const Bounds chaser = BoundsOf(shown, kOrange);
+        return !player.Empty() && !chaser.Empty() && player.left == 0 && player.top == 0 &&
+               chaser.right == shown.width - 1 && chaser.bottom == shown.height - 1;
+    }
+};
+
+TEST_F(MixedScaleTest, FullscreenOnAnOutputOfAnotherScaleAtTheSamePixelSizeTheFieldFillsIt) {
+    if (RunsOnSdl3()) GTEST_SKIP() << "SDL 3 under sdl2-compat: the window is not high-DPI there";
+    Environment changes = compositor->ClientEnvironment();
+    changes.emplace("DISPLAY", std::nullopt);
+#if defined(__SANITIZE_ADDRESS__)
+    AddAddressSanitizerOption(changes, "detect_leaks=0");  // as DesktopTest::LaunchOnWayland says
+#endif
+    game.emplace(server.Display(), changes, GameProcess::Stdout::Captured);
+    ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
+    const unsigned long first = compositor->OutputWindow();
+    const unsigned long second = compositor->SecondOutputWindow();
+    const auto castShown = [](const Image& shown) { return !BoundsOf(shown, kBlue).Empty() && !BoundsOf(shown, kOrange).Empty(); };
+    const Bounds player = BoundsOf(x.CaptureUntil(first, castShown, Deadline::In(20s)), kBlue);
+    ASSERT_FALSE(player.Empty()) << "the field is not on the first output";
+
+    // Weston puts the window wholly on the first output, 1600 points wide. Dragged by its title
+    // bar, just above the field, 500 points to the right, its right part lies on the second. The
+    // first output's window on the X server has two pixels a point.
+    const std::pair<int, int> onTheBar{player.left + 600, player.top - 20};
+    x.Drag(onTheBar, {onTheBar.first + 1000, onTheBar.second});
+    const auto chaserShown = [](const Image& shown) { return !BoundsOf(shown, kOrange).Empty(); };
+    ASSERT_TRUE(chaserShown(x.CaptureUntil(second, chaserShown, Deadline::In(10s))))
+        << "the window did not come onto the second output";
+
+    x.Tap("F11");
+    // SDL makes the window fullscreen on the output it entered last.
+    for (const Deadline deadline = Deadline::In(20s);; SleepFor(50ms)) {
+        if (FilledByTheField(x.Capture(second))) break;
+        if (FilledByTheField(x.Capture(first))) GTEST_SKIP() << "this SDL made the window fullscreen on the first output";
+        ASSERT_FALSE(deadline.Passed()) << "the field does not fill the second output: " << game->Errors();
+    }
+    const Image full = x.Capture(second);
+    EXPECT_EQ(BoundsOf(full, kBlue).right, 39) << "not at the second output's scale";
+}
+
 }  // namespace

@@ -286,9 +286,6 @@ private:
     // Chooses the surface the frames go on for the window's scale, a whole number of pixels to
     // a point or not, and gives SDL's surface the black buffer under the subsurface.
     void PlaceFrames() {
-        int pointsWide = 0;
-        int pointsHigh = 0;
-        SDL_GetWindowSize(window, &pointsWide, &pointsHigh);
         const int scale = pointsWide > 0 ? width / pointsWide : 0;
         const bool wholeScale = scale >= 1 && width == pointsWide * scale && height == pointsHigh * scale;
         if (picture && wholeScale) {
@@ -324,11 +321,18 @@ private:
 
     [[noreturn]] void ConnectionLost() { ExitWithMessageAfterCleanUp(WaylandConnectionFailure(display), window); }
 
+    // In pixels or in points: a new scale at the same pixel size, as when a fullscreen window
+    // meets an output of another scale, needs the buffers' scale changed, or the frames moved
+    // between the subsurface and SDL's surface.
     bool WindowSizeChanged() const {
         int pixelsWide = 0;
         int pixelsHigh = 0;
         WindowSizeInPixels(window, &pixelsWide, &pixelsHigh);
-        return pixelsWide != width || pixelsHigh != height;
+        int nowPointsWide = 0;
+        int nowPointsHigh = 0;
+        SDL_GetWindowSize(window, &nowPointsWide, &nowPointsHigh);
+        return pixelsWide != width || pixelsHigh != height || nowPointsWide != pointsWide ||
+               nowPointsHigh != pointsHigh;
     }
 
     // Makes the pool for the window's size in pixels, with room for the black buffer and the most
@@ -340,6 +344,7 @@ private:
         backing.reset();
         pool.reset();
         WindowSizeInPixels(window, &width, &height);
+        SDL_GetWindowSize(window, &pointsWide, &pointsHigh);
         if (width <= 0 || height <= 0) return Refuse("the window has no size", whyNot);
         field = MapField(fieldSize.width, fieldSize.height, width, height);
         const int32_t stride = width * kBytesPerPixel;
@@ -382,12 +387,14 @@ private:
 
     SDL_Window* window;
     FieldSize fieldSize;
-    wl_display* display;              // SDL's connection
-    wl_surface* windowSurface;        // SDL's window's surface
-    wl_surface* target = nullptr;     // where the frames go: the subsurface, or SDL's surface
-    int width = 0;                    // pixels
-    int height = 0;       // pixels
-    FieldMapping field;   // where the field lies in the buffers
+    wl_display* display;           // SDL's connection
+    wl_surface* windowSurface;     // SDL's window's surface
+    wl_surface* target = nullptr;  // where the frames go: the subsurface, or SDL's surface
+    int width = 0;                 // pixels
+    int height = 0;
+    int pointsWide = 0;  // the window's size in points, for its scale
+    int pointsHigh = 0;
+    FieldMapping field;  // where the field lies in the buffers
     bool explicitSync = false;
 
     SharedMemory memory;
