@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -136,37 +137,46 @@ protected:
 
 TEST_F(MixedScaleTest, FullscreenOnAnOutputOfAnotherScaleAtTheSamePixelSizeTheFieldFillsIt) {
     if (RunsOnSdl3()) GTEST_SKIP() << "SDL 3 under sdl2-compat: the window is not high-DPI there";
-    Environment changes = compositor->ClientEnvironment();
-    changes.emplace("DISPLAY", std::nullopt);
-#if defined(__SANITIZE_ADDRESS__)
-    AddAddressSanitizerOption(changes, "detect_leaks=0");  // as DesktopTest::LaunchOnWayland says
-#endif
-    game.emplace(server.Display(), changes, GameProcess::Stdout::Captured);
-    ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
     const unsigned long first = compositor->OutputWindow();
     const unsigned long second = compositor->SecondOutputWindow();
-    const auto castShown = [](const Image& shown) { return !BoundsOf(shown, kBlue).Empty() && !BoundsOf(shown, kOrange).Empty(); };
-    const Bounds player = BoundsOf(x.CaptureUntil(first, castShown, Deadline::In(20s)), kBlue);
-    ASSERT_FALSE(player.Empty()) << "the field is not on the first output";
+    for (const char* ownBuffers : {"1", "0"}) {
+        SCOPED_TRACE(std::string("ZARVEX_WAYLAND_SHM=") + ownBuffers);
+        Environment changes = compositor->ClientEnvironment();
+        changes.emplace("DISPLAY", std::nullopt);
+        changes.emplace("ZARVEX_WAYLAND_SHM", ownBuffers);
+#if defined(__SANITIZE_ADDRESS__)
+        AddAddressSanitizerOption(changes, "detect_leaks=0");  // as DesktopTest::LaunchOnWayland says
+#endif
+        game.emplace(server.Display(), changes, GameProcess::Stdout::Captured);
+        ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
+        const auto castShown = [](const Image& shown) {
+            return !BoundsOf(shown, kBlue).Empty() && !BoundsOf(shown, kOrange).Empty();
+        };
+        const Bounds player = BoundsOf(x.CaptureUntil(first, castShown, Deadline::In(20s)), kBlue);
+        ASSERT_FALSE(player.Empty()) << "the field is not on the first output";
 
-    // Weston puts the window wholly on the first output, 1600 points wide. Dragged by its title
-    // bar, just above the field, 500 points to the right, its right part lies on the second. The
-    // first output's window on the X server has two pixels a point.
-    const std::pair<int, int> onTheBar{player.left + 600, player.top - 20};
-    x.Drag(onTheBar, {onTheBar.first + 1000, onTheBar.second});
-    const auto chaserShown = [](const Image& shown) { return !BoundsOf(shown, kOrange).Empty(); };
-    ASSERT_TRUE(chaserShown(x.CaptureUntil(second, chaserShown, Deadline::In(10s))))
-        << "the window did not come onto the second output";
+        // Weston puts the window wholly on the first output, 1600 points wide. Dragged by its
+        // title bar, just above the field, 500 points to the right, its right part lies on the
+        // second. The first output's window on the X server has two pixels a point.
+        const std::pair<int, int> onTheBar{player.left + 600, player.top - 20};
+        x.Drag(onTheBar, {onTheBar.first + 1000, onTheBar.second});
+        const auto chaserShown = [](const Image& shown) { return !BoundsOf(shown, kOrange).Empty(); };
+        ASSERT_TRUE(chaserShown(x.CaptureUntil(second, chaserShown, Deadline::In(10s))))
+            << "the window did not come onto the second output";
 
-    x.Tap("F11");
-    // SDL makes the window fullscreen on the output it entered last.
-    for (const Deadline deadline = Deadline::In(20s);; SleepFor(50ms)) {
-        if (FilledByTheField(x.Capture(second))) break;
-        if (FilledByTheField(x.Capture(first))) GTEST_SKIP() << "this SDL made the window fullscreen on the first output";
-        ASSERT_FALSE(deadline.Passed()) << "the field does not fill the second output: " << game->Errors();
+        x.Tap("F11");
+        // SDL makes the window fullscreen on the output it entered last.
+        for (const Deadline deadline = Deadline::In(20s);; SleepFor(50ms)) {
+            if (FilledByTheField(x.Capture(second))) break;
+            if (FilledByTheField(x.Capture(first))) GTEST_SKIP() << "this SDL made the window fullscreen on the first output";
+            ASSERT_FALSE(deadline.Passed()) << "the field does not fill the second output: " << game->Errors();
+        }
+        EXPECT_EQ(BoundsOf(x.Capture(second), kBlue).right, 39) << "not at the second output's scale";
+        game->Signal(SIGKILL);
+        ASSERT_TRUE(game->WaitForExit(Deadline::In(10s)));
+        const auto gone = [](const Image& shown) { return BoundsOf(shown, kBlue).Empty(); };
+        x.CaptureUntil(second, gone, Deadline::In(5s));
     }
-    const Image full = x.Capture(second);
-    EXPECT_EQ(BoundsOf(full, kBlue).right, 39) << "not at the second output's scale";
 }
 
 }  // namespace
