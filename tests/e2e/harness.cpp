@@ -1276,17 +1276,24 @@ void XClient::MovePointer(int x, int y) {
 void XClient::Click(int x, int y) {
     MovePointer(x, y);
     SleepFor(std::chrono::milliseconds(50));
-    PressButton();
-    SleepFor(std::chrono::milliseconds(50));
-    ReleaseButton();
-}
-
-void XClient::PressButton() {
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    SleepFor(std::chrono::milliseconds(50));
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
 }
 
-void XClient::ReleaseButton() {
+void XClient::Drag(std::pair<int, int> from, std::pair<int, int> to) {
+    MovePointer(from.first, from.second);
+    SleepFor(std::chrono::milliseconds(50));
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    constexpr int kSteps = 10;
+    for (int step = 1; step <= kSteps; ++step) {
+        SleepFor(std::chrono::milliseconds(30));
+        MovePointer(from.first + (to.first - from.first) * step / kSteps, from.second + (to.second - from.second) * step / kSteps);
+    }
+    SleepFor(std::chrono::milliseconds(50));
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
 }

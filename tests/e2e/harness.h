@@ -365,9 +365,9 @@ public:
     void MovePointer(int x, int y);
     // Moves the pointer to (x, y) of the screen and clicks the first button there.
     void Click(int x, int y);
-    // Presses or lets go of the first button where the pointer is.
-    void PressButton();
-    void ReleaseButton();
+    // Presses the first button at `from` on the screen, moves the pointer to `to` in steps, and
+    // lets go there: a drag.
+    void Drag(std::pair<int, int> from, std::pair<int, int> to);
     // The window's parent: the root, or the frame a window manager put around it.
     unsigned long Parent(unsigned long window);
     std::vector<unsigned long> Children(unsigned long window);

@@ -157,25 +157,9 @@ TEST_F(MixedScaleTest, FullscreenOnAnOutputOfAnotherScaleAtTheSamePixelSizeTheFi
 
         // Weston puts the window wholly on the first output, 1600 points wide. Dragged by its
         // title bar, just above the field, 500 points to the right, its right part lies on the
-        // second. The first output's window on the X server has two pixels a point. The title
-        // bar is the game's own (libdecor's): the game asks the compositor to move the window
-        // once it has the press, and the compositor moves it only as the pointer moves. So the
-        // pointer goes a step at a time, and moves on the spot until the window has followed.
-        const int barX = player.left + 600;
-        const int barY = player.top - 20;
-        x.MovePointer(barX, barY);
-        SleepFor(50ms);
-        x.PressButton();
-        for (int moved = 200; moved <= 1000; moved += 200) {
-            bool followed = false;
-            for (const Deadline deadline = Deadline::In(10s); !followed && !deadline.Passed();) {
-                x.MovePointer(barX + moved - 2, barY);
-                x.MovePointer(barX + moved, barY);
-                followed = BoundsOf(x.Capture(first), kBlue).left == player.left + moved;
-            }
-            if (!followed) break;
-        }
-        x.ReleaseButton();
+        // second. The first output's window on the X server has two pixels a point.
+        const std::pair<int, int> onTheBar{player.left + 600, player.top - 20};
+        x.Drag(onTheBar, {onTheBar.first + 1000, onTheBar.second});
         const auto chaserShown = [](const Image& shown) { return !BoundsOf(shown, kOrange).Empty(); };
         ASSERT_TRUE(chaserShown(x.CaptureUntil(second, chaserShown, Deadline::In(10s))))
             << "the window did not come onto the second output";
