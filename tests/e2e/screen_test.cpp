@@ -83,14 +83,21 @@ protected:
         const Deadline deadline = Deadline::In(10s);
         while (x.Size(window) != std::make_pair(width, height) && !deadline.Passed()) SleepFor(10ms);
         EXPECT_EQ(x.Size(window), std::make_pair(width, height)) << where;
-        return x.CaptureUntil(
-            window,
-            [&](const Image& shown) {
-                const Bounds player = BoundsOf(shown, kBlue);
-                return shown.width == width && !player.Empty() &&
-                       std::abs(player.right - player.left + 1 - width / 64) <= 1;
-            },
-            deadline);
+        const auto ready = [&](const Image& shown) {
+            const Bounds player = BoundsOf(shown, kBlue);
+            return shown.width == width && !player.Empty() && std::abs(player.right - player.left + 1 - width / 64) <= 1;
+        };
+        for (;;) {
+            // None where the window manager changed the window while it was being read: the X
+            // server then refuses the read (BadMatch), as it did once with SDL 2.0.18.
+            Image shown;
+            try {
+                shown = x.Capture(window);
+            } catch (const XRequestFailed&) {
+            }
+            if (ready(shown) || deadline.Passed()) return shown;
+            SleepFor(20ms);
+        }
     }
     void AltReturn() {
         x.Press("Alt_L");
