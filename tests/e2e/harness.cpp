@@ -698,7 +698,9 @@ Compositor::Compositor(const std::string& display, CompositorOutput first, Compo
     x.Move(secondOutputWindow, first.width * first.scale, 0);
     for (const unsigned long window : {outputWindow, secondOutputWindow}) {
         const auto drawn = [](const Image& shown) { return !(shown.At(shown.width / 2, shown.height / 2) == kBlack); };
-        if (!drawn(x.CaptureUntil(window, drawn, deadline))) throw std::runtime_error("weston shows no desktop" + SaidBy(*server));
+        if (!drawn(x.CaptureUntil(window, drawn, deadline))) {
+            throw std::runtime_error("weston shows no desktop" + SaidBy(*server));
+        }
     }
     // As with one output, Weston takes the pointer as on its outputs once it has come into a window.
     const auto [screenWidth, screenHeight] = x.Size(x.Root());

@@ -85,7 +85,8 @@ protected:
         EXPECT_EQ(x.Size(window), std::make_pair(width, height)) << where;
         const auto ready = [&](const Image& shown) {
             const Bounds player = BoundsOf(shown, kBlue);
-            return shown.width == width && !player.Empty() && std::abs(player.right - player.left + 1 - width / 64) <= 1;
+            return shown.width == width && !player.Empty() &&
+                   std::abs(player.right - player.left + 1 - width / 64) <= 1;
         };
         for (;;) {
             // None where the window manager changed the window while it was being read: the X

@@ -168,7 +168,9 @@ TEST_F(MixedScaleTest, FullscreenOnAnOutputOfAnotherScaleAtTheSamePixelSizeTheFi
         // SDL makes the window fullscreen on the output it entered last.
         for (const Deadline deadline = Deadline::In(20s);; SleepFor(50ms)) {
             if (FilledByTheField(x.Capture(second))) break;
-            if (FilledByTheField(x.Capture(first))) GTEST_SKIP() << "this SDL made the window fullscreen on the first output";
+            if (FilledByTheField(x.Capture(first))) {
+                GTEST_SKIP() << "this SDL made the window fullscreen on the first output";
+            }
             ASSERT_FALSE(deadline.Passed()) << "the field does not fill the second output: " << game->Errors();
         }
         EXPECT_EQ(BoundsOf(x.Capture(second), kBlue).right, 39) << "not at the second output's scale";
