@@ -114,7 +114,8 @@ private:
     void loopTick();
     void loopRender();
     // The render loop's wait between passes: handles SDL's events as they come until the next
-    // tick is due, then waits for that tick to be done. Render thread.
+    // tick is due, then waits for that tick to be done; or until the screen calls for a frame it
+    // was not ready for at the last pass. Render thread.
     void HandleEventsUntilTheNextTick();
     void HandleWindowEvent(uint8_t what);
     // Tells the world that the window lost the focus, under the world lock.

@@ -33,8 +33,9 @@ public:
     // and takes in the frames the screen has let go of. Render thread.
     virtual void BeginFrame() = 0;
     // Called by the render loop once the pass has recorded `drawn`: the canvas to bring up to
-    // `drawn`, when the screen needs it; or none when the screen shows it already, or has taken
-    // every frame it was given and none is free yet. Render thread.
+    // `drawn`, when the screen needs it; or none when the screen shows it already, has taken
+    // every frame it was given and none is free yet, or has not yet asked for the next frame.
+    // Render thread.
     virtual Canvas CanvasFor(const DrawnFrame& drawn) = 0;
     // Called by the render loop once the canvas holds `drawn`: hands on to the screen what
     // changed. Render thread.
@@ -43,6 +44,10 @@ public:
     // anew (exposed, resized, shown, focus gained or lost): the next frame is drawn whole and
     // handed on whole, whatever it shows. Render thread.
     virtual void ShowNextFrameAnew() = 0;
+    // Whether a frame that changes the screen's picture was held back until the screen was ready
+    // for it, and the screen is ready now: the render loop then makes a pass at once, without
+    // waiting for the next tick. Render thread.
+    virtual bool HeldFrameReady() const { return false; }
 };
 
 // The field's size, in the world's own coordinates, that every frame maps onto the window.

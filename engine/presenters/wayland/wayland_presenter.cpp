@@ -67,6 +67,9 @@ using Compositor = std::unique_ptr<wl_compositor, Destroyer<wl_compositor, wl_co
 using Subcompositor = std::unique_ptr<wl_subcompositor, Destroyer<wl_subcompositor, wl_subcompositor_destroy>>;
 using WlSurface = std::unique_ptr<wl_surface, Destroyer<wl_surface, wl_surface_destroy>>;
 using WlSubsurface = std::unique_ptr<wl_subsurface, Destroyer<wl_subsurface, wl_subsurface_destroy>>;
+using WlCallback = std::unique_ptr<wl_callback, Destroyer<wl_callback, wl_callback_destroy>>;
+void DestroySurfaceWrapper(wl_surface* wrapper) { wl_proxy_wrapper_destroy(wrapper); }
+using SurfaceOnSdlQueue = std::unique_ptr<wl_surface, Destroyer<wl_surface, DestroySurfaceWrapper>>;
 using SurfaceWrapper = std::unique_ptr<SDL_Surface, Destroyer<SDL_Surface, SDL_FreeSurface>>;
 
 // The memfd's name, which /proc/PID/maps shows: the frames of the program that runs.
@@ -139,15 +142,22 @@ const wl_buffer_listener kBufferListener = {OnRelease};
 // The game's objects live on an event queue of their own, which only this presenter dispatches:
 // SDL's queue and its objects are left to SDL. Everything runs on the render thread, which also
 // pumps SDL's events, so the game's commits never race SDL's commits of the window surface.
+// Each frame committed asks the compositor to call for the next one, and the next waits for that
+// call: frames then come at the pace at which the compositor shows them, and a hidden window,
+// which is never called, draws nothing. The call comes on SDL's queue, in SDL's wait for events,
+// and a frame held back for it has an event of its own pushed, so that the wait ends at once.
 class WaylandPresenter : public Presenter {
 public:
     WaylandPresenter(SDL_Window* shown, FieldSize size, wl_display* connection, wl_surface* sdlSurface)
         : window(shown), fieldSize(size), display(connection), windowSurface(sdlSurface) {}
 
     ~WaylandPresenter() override {
-        // The subsurface, buffers, pool, globals, registry, wrapper and queue, then the memory:
-        // each goes before what it was made from, and the compositor hears of it before SDL
-        // destroys the window.
+        // The frame call first, which would call this presenter. Then the wrappers, subsurface,
+        // buffers, pool, globals, registry, wrapper and queue, then the memory: each goes before
+        // what it was made from, and the compositor hears of it before SDL destroys the window.
+        frameCall.reset();
+        pictureOnSdlQueue.reset();
+        windowSurfaceOnSdlQueue.reset();
         subsurface.reset();
         picture.reset();
         buffers.clear();
@@ -175,6 +185,10 @@ public:
             return Refuse("the compositor did not answer", whyNot);
         }
         if (!shm) return Refuse("the compositor offers no wl_shm", whyNot);
+        windowSurfaceOnSdlQueue = OnSdlQueue(windowSurface);
+        if (!windowSurfaceOnSdlQueue) return Refuse("cannot wrap the window's surface", whyNot);
+        // Without an event of its own, a held frame waits for the next pass instead.
+        frameCalledEvent = SDL_RegisterEvents(1);
         MakePictureSurface();
         return BuildForWindowSize(whyNot);
     }
@@ -196,7 +210,12 @@ public:
     // screen's picture is handed on as damage.
     Canvas CanvasFor(const DrawnFrame& drawn) override {
         handedOn = onScreen.ChangesTo(drawn, field);
+        frameHeld = false;
         if (handedOn.Nothing()) return {};
+        if (frameCall) {
+            frameHeld = true;
+            return {};
+        }
         current = TakeReleasedBuffer();
         if (current == nullptr) return {};
         return {current->pixels.get(), field, current->holds.ChangesTo(drawn, field)};
@@ -208,6 +227,7 @@ public:
         if (drawnOn == nullptr) return;
         wl_surface_attach(target, drawnOn->buffer.get(), 0, 0);
         ReportDamage(target, handedOn);
+        AskForTheNextFrameCall();
         wl_surface_commit(target);
         // libdecor's title bar and border are subsurfaces of SDL's surface that keep their new
         // pictures and input regions until that surface is committed; frames on the game's own
@@ -225,6 +245,8 @@ public:
         onScreen.Forget();
         for (const auto& buffer : buffers) buffer->holds.Forget();
     }
+
+    bool HeldFrameReady() const override { return frameHeld && !frameCall; }
 
 private:
     static void OnGlobal(void* presenter, wl_registry* registry, uint32_t name, const char* interface,
@@ -245,6 +267,32 @@ private:
     }
     static void OnGlobalRemoved(void*, wl_registry*, uint32_t) {}
     static constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemoved};
+
+    // The compositor is ready for the next frame.
+    static void OnFrameCalled(void* presenter, wl_callback*, uint32_t) {
+        auto* self = static_cast<WaylandPresenter*>(presenter);
+        self->frameCall.reset();
+        if (!self->frameHeld || self->frameCalledEvent == static_cast<uint32_t>(-1)) return;
+        SDL_Event called{};
+        called.type = self->frameCalledEvent;
+        SDL_PushEvent(&called);
+    }
+    static constexpr wl_callback_listener kFrameCallListener = {OnFrameCalled};
+
+    // The same surface, its events on SDL's queue: SDL dispatches that queue as it waits for
+    // events, as this presenter's own queue is not.
+    static SurfaceOnSdlQueue OnSdlQueue(wl_surface* surface) {
+        SurfaceOnSdlQueue wrapped(static_cast<wl_surface*>(wl_proxy_create_wrapper(surface)));
+        if (wrapped) wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped.get()), nullptr);
+        return wrapped;
+    }
+
+    // With the commit that follows: the compositor calls once it wants the next frame.
+    void AskForTheNextFrameCall() {
+        wl_surface* const asking = target == windowSurface ? windowSurfaceOnSdlQueue.get() : pictureOnSdlQueue.get();
+        frameCall.reset(wl_surface_frame(asking));
+        if (frameCall) wl_callback_add_listener(frameCall.get(), &kFrameCallListener, this);
+    }
 
     static bool Refuse(const char* why, std::string& whyNot) {
         whyNot = why;
@@ -273,7 +321,10 @@ private:
         picture.reset(wl_compositor_create_surface(compositor.get()));
         if (!picture) return;
         subsurface.reset(wl_subcompositor_get_subsurface(subcompositor.get(), picture.get(), windowSurface));
-        if (!subsurface) {
+        pictureOnSdlQueue = OnSdlQueue(picture.get());
+        if (!subsurface || !pictureOnSdlQueue) {
+            pictureOnSdlQueue.reset();
+            subsurface.reset();
             picture.reset();
             return;
         }
@@ -286,6 +337,8 @@ private:
     // Chooses the surface the frames go on for the window's scale, a whole number of pixels to
     // a point or not, and gives SDL's surface the black buffer under the subsurface.
     void PlaceFrames() {
+        // A surface that loses its buffer is never called for another frame.
+        frameCall.reset();
         const int scale = pointsWide > 0 ? width / pointsWide : 0;
         const bool wholeScale = scale >= 1 && width == pointsWide * scale && height == pointsHigh * scale;
         if (picture && wholeScale) {
@@ -406,6 +459,12 @@ private:
     Subcompositor subcompositor;
     WlSurface picture;
     WlSubsurface subsurface;
+    SurfaceOnSdlQueue windowSurfaceOnSdlQueue;
+    SurfaceOnSdlQueue pictureOnSdlQueue;
+    WlCallback frameCall;  // asked for with the last frame, and not yet called
+    // A frame changed the screen's picture while the compositor had not yet called for it.
+    bool frameHeld = false;
+    uint32_t frameCalledEvent = static_cast<uint32_t>(-1);  // SDL's event for a held frame called
     ShmPool pool;
     WlBuffer backing;  // black, on SDL's surface under the subsurface
     std::vector<std::unique_ptr<Buffer>> buffers;

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/core/base_entity.h"
 #include "engine/frame/game.h"
@@ -14,35 +18,35 @@ namespace {
 using namespace std::chrono_literals;
 
 // The frame's own Wayland buffers, in this process, on a Weston of the test's own.
-TEST(WaylandPresenterTest, BuffersMadeAnewForANewSizeGetTheFrameDrawnAndHandedOn) {
+class WaylandPresenterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
 #if defined(__SANITIZE_ADDRESS__)
-    // What fontconfig, D-Bus, the title-bar plugin and Mesa keep until the process ends, on
-    // threads of their own, would be reported as this process's leaks (see the Wayland cases,
-    // which check the game's leaks on X11 instead). The Wayland cases run this presenter under
-    // AddressSanitizer in the game.
-    GTEST_SKIP() << "LeakSanitizer would report the Wayland libraries' memory as this test's";
+        // What fontconfig, D-Bus, the title-bar plugin and Mesa keep until the process ends, on
+        // threads of their own, would be reported as this process's leaks (see the Wayland cases,
+        // which check the game's leaks on X11 instead). The Wayland cases run this presenter under
+        // AddressSanitizer in the game.
+        GTEST_SKIP() << "LeakSanitizer would report the Wayland libraries' memory as this test's";
 #endif
-    XServer server;
-    Compositor compositor(server.Display());
-    // Set before SDL starts, while this process has no other thread that reads the environment.
-    for (const auto& [name, value] : compositor.ClientEnvironment()) setenv(name.c_str(), value->c_str(), 1);
-    unsetenv("DISPLAY");
-    setenv("SDL_VIDEODRIVER", "wayland", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+        compositor.emplace(server.Display());
+        // Set before SDL starts, while this process has no other thread that reads the environment.
+        for (const auto& [name, value] : compositor->ClientEnvironment()) setenv(name.c_str(), value->c_str(), 1);
+        unsetenv("DISPLAY");
+        setenv("SDL_VIDEODRIVER", "wayland", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        square->Shape = "rectangle";
+        square->Width = 10;
+        square->Height = 10;
+        square->Color = {200, 0, 0, 255};
+        world->entities = {square};
+        game.WindowWidth = 320;
+        game.WindowHeight = 200;
+        game.World = world;
+    }
 
-    auto world = std::make_shared<RecordingWorld>();
-    auto entity = std::make_shared<BaseEntity>();
-    entity->Shape = "rectangle";
-    entity->Width = 10;
-    entity->Height = 10;
-    entity->Color = {200, 0, 0, 255};
-    world->entities = {entity};
-    Game game;
-    game.WindowWidth = 320;
-    game.WindowHeight = 200;
-    game.World = world;
-    game.CreateWindow();
-    const auto passes = [&](int count, bool handleEvents = true) {
+    // Passes of the render loop by hand, 16 ms apart, each after SDL's events: handled, or only
+    // read from the compositor.
+    void Passes(int count, bool handleEvents = true) {
         for (int pass = 0; pass < count; ++pass) {
             if (handleEvents) {
                 game.DrainEvents();
@@ -52,19 +56,30 @@ TEST(WaylandPresenterTest, BuffersMadeAnewForANewSizeGetTheFrameDrawnAndHandedOn
             game.Render();
             SDL_Delay(16);
         }
-    };
+    }
+
+    XServer server;
+    std::optional<Compositor> compositor;
+    std::shared_ptr<RecordingWorld> world = std::make_shared<RecordingWorld>();
+    std::shared_ptr<BaseEntity> square = std::make_shared<BaseEntity>();
+    Game game;
+};
+
+// The frame's own Wayland buffers, in this process, on a Weston of the test's own.
+TEST_F(WaylandPresenterTest, BuffersMadeAnewForANewSizeGetTheFrameDrawnAndHandedOn) {
+    game.CreateWindow();
     // The window's set-up asks for its picture a few times; then the frame stays on the screen.
-    passes(60);
+    Passes(60);
     const int64_t settled = game.FramesShown;
     EXPECT_GE(settled, 1);
-    passes(10);
+    Passes(10);
     EXPECT_EQ(game.FramesShown, settled) << "an unchanged frame was handed on";
 
     // SDL reads the compositor's answers, but the events that say the window changed size are
     // left in the queue: the buffers alone, made anew for the new size, must have the frame drawn
     // on them.
     SDL_SetWindowSize(game.Window, 480, 300);
-    passes(10, false);
+    Passes(10, false);
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(game.Window, &width, &height);
@@ -75,6 +90,64 @@ TEST(WaylandPresenterTest, BuffersMadeAnewForANewSizeGetTheFrameDrawnAndHandedOn
     EXPECT_GT(game.FramesShown, settled) << "the new buffers never got the frame";
 
     game.CloseWindow(game.Window);
+}
+
+// A frame handed on asks the compositor to call for the next one; until it calls, a changed
+// frame is held back, and its call then ends SDL's wait for events with an event of its own.
+TEST_F(WaylandPresenterTest, AChangedFrameWaitsForTheCompositorsCallWhichEndsTheWaitForEvents) {
+    game.CreateWindow();
+    // Settled, the last frame long since called for.
+    Passes(60);
+    Passes(10);
+    for (int round = 0; round < 5; ++round) {
+        const int64_t before = game.FramesShown;
+        square->X += 10;
+        game.Render();
+        ASSERT_EQ(game.FramesShown, before + 1) << "a frame the compositor had called for was not handed on";
+        // Nothing read from the compositor meanwhile: its call cannot have come.
+        square->X += 10;
+        game.Render();
+        EXPECT_EQ(game.FramesShown, before + 1) << "a frame was handed on before the compositor called for it";
+
+        SDL_Event event;
+        bool called = false;
+        while (!called && SDL_WaitEventTimeout(&event, 5000) == 1) {
+            called = event.type >= SDL_USEREVENT;
+            game.HandleEvent(event);
+        }
+        EXPECT_TRUE(called) << "the compositor's call brought no event";
+        game.Render();
+        EXPECT_EQ(game.FramesShown, before + 2) << "the held frame was not handed on once called for";
+        Passes(5);
+    }
+    game.CloseWindow(game.Window);
+}
+
+// The real loops, with a square that moves on every tick: where the compositor calls for a frame
+// only after a tick's pass, the frame held back for it is drawn as it calls, before the next tick.
+// Weston calls once the last frame has reached its 60 Hz output, and in this case did so after
+// the next tick for about half of the ticks.
+TEST_F(WaylandPresenterTest, AFrameHeldForTheCompositorIsDrawnAsItCallsBeforeTheNextTick) {
+    int ticks = 0;
+    world->onTick = [&] {
+        square->X = (square->X + 2) % 300;
+        if (++ticks == 400) game.Quit = true;
+    };
+    game.Start();
+
+    const std::vector<std::string> log = world->TakeLog(true);
+    int seen = 0;
+    int passesBetween = 0;
+    int drawnBetweenTicks = 0;
+    for (const std::string& entry : log) {
+        if (entry == "Tick") {
+            // From a settled window on.
+            if (++seen > 30 && passesBetween >= 2) ++drawnBetweenTicks;
+            passesBetween = 0;
+        }
+        if (entry == "GetLabels") ++passesBetween;
+    }
+    EXPECT_GE(drawnBetweenTicks, 10) << "no frame held for the compositor was drawn before the next tick";
 }
 
 }  // namespace
