@@ -124,13 +124,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bare_loops one|two\n");
         return 2;
     }
-    // As the game does on X11: the surface straight to the X server, not through OpenGL.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         return 2;
     }
+    // As the game does on X11: the surface straight to the X server, not through OpenGL. SDL's
+    // Wayland driver has no such surface, and shows nothing with the hint.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* window = SDL_CreateWindow(two ? "Bare two loops" : "Bare one loop", SDL_WINDOWPOS_UNDEFINED,
                                           SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, SDL_WINDOW_SHOWN);
     if (window == nullptr) {

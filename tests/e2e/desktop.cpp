@@ -112,8 +112,8 @@ void DesktopTest::LaunchOnDesktop(const Environment& changes) {
     // there before the game starts: the compositor moves its cursor in its own time, and the
     // pointer may still be on a close button that a case before this one clicked.
     x.MovePointer(1590, 890);
-    game.emplace(server.Display(), changes);
-    ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
+    StartAndWaitForThePrompt(changes);
+    if (HasFatalFailure()) return;
     x.Focus(compositor->OutputWindow());
     // A compositor that composites through software OpenGL on a busy machine can take
     // seconds over its first picture of a new window.
@@ -126,7 +126,9 @@ void DesktopTest::LaunchOnDesktop(const Environment& changes) {
     top = player.top;
 }
 
-void DesktopTest::LaunchOnWayland(Environment changes) {
+void DesktopTest::LaunchOnWayland(Environment changes) { LaunchOnDesktop(AsWaylandClient(std::move(changes))); }
+
+Environment DesktopTest::AsWaylandClient(Environment changes) const {
     for (const auto& [name, value] : compositor->ClientEnvironment()) changes.emplace(name, value);
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer and UndefinedBehaviorSanitizer still watch the game here. At exit, though,
@@ -136,7 +138,12 @@ void DesktopTest::LaunchOnWayland(Environment changes) {
     // cases of this build.
     AddAddressSanitizerOption(changes, "detect_leaks=0");
 #endif
-    LaunchOnDesktop(changes);
+    return changes;
+}
+
+void DesktopTest::StartAndWaitForThePrompt(const Environment& changes, const std::vector<std::string>& arguments) {
+    game.emplace(server.Display(), changes, GameProcess::Stdout::Captured, arguments);
+    ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
 }
 
 void DesktopTest::ClickTheCloseButtonAndExpectQuit() {

@@ -35,6 +35,11 @@ protected:
     void LaunchOnDesktop(const Environment& changes);
     // The same, as the compositor's Wayland client.
     void LaunchOnWayland(Environment changes = {});
+    // `changes` with what makes the game the compositor's Wayland client.
+    Environment AsWaylandClient(Environment changes) const;
+    // Starts the game with `changes` and `arguments` and waits for its prompt, but not for its
+    // window.
+    void StartAndWaitForThePrompt(const Environment& changes, const std::vector<std::string>& arguments = {});
 
     // Clicks the close button of the title bar above the drawing area's top-right corner and
     // expects the game to quit. On a busy machine a click on the button is now and then lost

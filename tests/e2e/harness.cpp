@@ -487,6 +487,40 @@ int WaylandOutputScale(const std::string& runtime, const std::string& socket) {
     return WaylandOutputOf(runtime, socket).scale;
 }
 
+// The X window titled `title` that a compositor shows an output in, once it has opened it.
+unsigned long WaitForOutputWindow(XClient& x, const std::string& title, HelperProcess& compositor,
+                                  const Deadline& deadline, const std::string& name) {
+    unsigned long window = 0;
+    while ((window = x.WaitForWindow(title, Deadline::In(std::chrono::milliseconds(0)))) == 0) {
+        if (!compositor.Running() || deadline.Passed()) {
+            throw std::runtime_error(name + " shows no window \"" + title + "\"" + SaidBy(compositor));
+        }
+        SleepFor(std::chrono::milliseconds(20));
+    }
+    return window;
+}
+
+// Waits for the desktop in an output's window: a compositor's shell is a client of its own, and
+// windows it has not yet seen are not placed.
+void WaitForTheDesktop(XClient& x, unsigned long window, HelperProcess& compositor, const Deadline& deadline,
+                       const std::string& name) {
+    const auto drawn = [](const Image& shown) { return !(shown.At(shown.width / 2, shown.height / 2) == kBlack); };
+    if (!drawn(x.CaptureUntil(window, drawn, deadline))) {
+        throw std::runtime_error(name + " shows no desktop" + SaidBy(compositor));
+    }
+}
+
+// Weston's X11 backend takes the pointer as on its output once the pointer enters the output's
+// window. Xvfb's pointer starts in the middle of the screen, under the window as it is mapped, and
+// Weston may miss that: it then hands clients no pointer events and draws its cursor in the
+// output's corner. So the pointer leaves for the screen's far corner, outside the outputs, and
+// comes back to (`toX`, `toY`).
+void BringThePointerBackOnto(XClient& x, int toX, int toY) {
+    const auto [screenWidth, screenHeight] = x.Size(x.Root());
+    x.MovePointer(screenWidth - 1, screenHeight - 1);
+    x.MovePointer(toX, toY);
+}
+
 }  // namespace
 
 bool OnPath(const std::string& program) {
@@ -510,13 +544,16 @@ void PrintTo(Compositor::Kind kind, std::ostream* out) {
 
 bool Compositor::SetsItsOutput(Kind kind) { return kind != Kind::Mutter || MutterNests(); }
 
-Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland, CompositorOutput output) : socket("zarvex-test") {
+Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland, CompositorOutput output)
+    : socket("zarvex-test") {
     // Weston draws a 3200 by 1800 output and its desktop in software: a whole case at that size
     // took 3 s alone and 23 s beside 69 others on fifteen cores, and in CI its desktop once took
     // more than 20 s. The deadline is there for a compositor that never starts.
     const Deadline deadline = Deadline::In(std::chrono::seconds(60));
     const std::string name = ProgramOf(kind);
-    if (!SetsItsOutput(kind) && output != CompositorOutput{}) throw std::runtime_error(name + " cannot be given that output here");
+    if (!SetsItsOutput(kind) && output != CompositorOutput{}) {
+        throw std::runtime_error(name + " cannot be given that output here");
+    }
     const int pixelsWide = output.width * output.scale;
     const int pixelsHigh = output.height * output.scale;
     if (kind == Kind::Labwc) {
@@ -616,27 +653,13 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland,
     const std::string outputTitle = kind == Kind::Weston ? "Weston Compositor - screen0"
                                     : MutterNests()      ? "mutter"
                                                          : "Mutter Development Kit";
-    while ((outputWindow = x.WaitForWindow(outputTitle, Deadline::In(std::chrono::milliseconds(0)))) == 0) {
-        if (!server->Running() || deadline.Passed()) {
-            throw std::runtime_error(name + " shows no output window" + SaidBy(*server));
-        }
-        SleepFor(std::chrono::milliseconds(20));
-    }
-    // Weston's desktop shell is a client of its own; windows it has not yet seen are not placed.
-    const Image desktop = x.CaptureUntil(
-        outputWindow, [](const Image& shown) { return !(shown.At(shown.width / 2, shown.height / 2) == kBlack); },
-        deadline);
-    if (desktop.At(desktop.width / 2, desktop.height / 2) == kBlack)
-        throw std::runtime_error(name + " shows no desktop" + SaidBy(*server));
+    outputWindow = WaitForOutputWindow(x, outputTitle, *server, deadline, name);
+    WaitForTheDesktop(x, outputWindow, *server, deadline, name);
     if (kind == Kind::Weston) {
-        // Weston's X11 backend takes the pointer as on its output once the pointer enters the
-        // output's window. Xvfb's pointer starts in the middle of the screen, under the window as
-        // it is mapped, and Weston may miss that: it then hands clients no pointer events and
-        // draws its cursor in the output's corner. So the pointer leaves the window and comes back.
+        // Where the output covers the whole screen, the pointer has nowhere to leave it for.
         const auto [screenWidth, screenHeight] = x.Size(x.Root());
         if (screenWidth > pixelsWide || screenHeight > pixelsHigh) {
-            x.MovePointer(screenWidth - 1, screenHeight - 1);
-            x.MovePointer(pixelsWide / 2, pixelsHigh / 2);
+            BringThePointerBackOnto(x, pixelsWide / 2, pixelsHigh / 2);
         }
     }
     if (kind == Kind::Mutter && !MutterNests()) {
@@ -685,27 +708,13 @@ Compositor::Compositor(const std::string& display, CompositorOutput first, Compo
                                {"WAYLAND_DISPLAY", std::nullopt}});
     WaitForSocket(runtime.Path() + "/" + socket, *server, deadline, "weston");
     XClient x(display);
-    for (auto [window, title] : {std::pair{&outputWindow, "Weston Compositor - X1"},
-                                 std::pair{&secondOutputWindow, "Weston Compositor - X2"}}) {
-        while ((*window = x.WaitForWindow(title, Deadline::In(std::chrono::milliseconds(0)))) == 0) {
-            if (!server->Running() || deadline.Passed()) {
-                throw std::runtime_error(std::string("weston shows no window \"") + title + "\"" + SaidBy(*server));
-            }
-            SleepFor(std::chrono::milliseconds(20));
-        }
-    }
+    outputWindow = WaitForOutputWindow(x, "Weston Compositor - X1", *server, deadline, "weston");
+    secondOutputWindow = WaitForOutputWindow(x, "Weston Compositor - X2", *server, deadline, "weston");
     // Both open at the screen's top left corner.
     x.Move(secondOutputWindow, first.width * first.scale, 0);
-    for (const unsigned long window : {outputWindow, secondOutputWindow}) {
-        const auto drawn = [](const Image& shown) { return !(shown.At(shown.width / 2, shown.height / 2) == kBlack); };
-        if (!drawn(x.CaptureUntil(window, drawn, deadline))) {
-            throw std::runtime_error("weston shows no desktop" + SaidBy(*server));
-        }
-    }
-    // As with one output, Weston takes the pointer as on its outputs once it has come into a window.
-    const auto [screenWidth, screenHeight] = x.Size(x.Root());
-    x.MovePointer(screenWidth - 1, screenHeight - 1);
-    x.MovePointer(first.width * first.scale / 2, first.height * first.scale / 2);
+    WaitForTheDesktop(x, outputWindow, *server, deadline, "weston");
+    WaitForTheDesktop(x, secondOutputWindow, *server, deadline, "weston");
+    BringThePointerBackOnto(x, first.width * first.scale / 2, first.height * first.scale / 2);
 }
 
 Environment Compositor::ClientEnvironment() const {
@@ -1293,7 +1302,8 @@ void XClient::Drag(std::pair<int, int> from, std::pair<int, int> to) {
     constexpr int kSteps = 10;
     for (int step = 1; step <= kSteps; ++step) {
         SleepFor(std::chrono::milliseconds(30));
-        MovePointer(from.first + (to.first - from.first) * step / kSteps, from.second + (to.second - from.second) * step / kSteps);
+        MovePointer(from.first + (to.first - from.first) * step / kSteps,
+                    from.second + (to.second - from.second) * step / kSteps);
     }
     SleepFor(std::chrono::milliseconds(50));
     XTestFakeButtonEvent(display, 1, False, CurrentTime);

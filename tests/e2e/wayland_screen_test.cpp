@@ -35,13 +35,8 @@ protected:
     // pointer at `pointer` on it, where its cursor hides nothing that the case checks. (Mutter
     // draws the cursor at the output's top left corner while the pointer is off the output.)
     void LaunchWith(const std::vector<std::string>& arguments, std::pair<int, int> pointer) {
-        Environment changes = compositor->ClientEnvironment();
-        changes.emplace("DISPLAY", std::nullopt);
-#if defined(__SANITIZE_ADDRESS__)
-        AddAddressSanitizerOption(changes, "detect_leaks=0");  // as DesktopTest::LaunchOnWayland says
-#endif
-        game.emplace(server.Display(), changes, GameProcess::Stdout::Captured, arguments);
-        ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
+        StartAndWaitForThePrompt(AsWaylandClient({{"DISPLAY", std::nullopt}}), arguments);
+        if (HasFatalFailure()) return;
         x.Focus(compositor->OutputWindow());
         x.MovePointer(pointer.first, pointer.second);
     }
@@ -141,14 +136,8 @@ TEST_F(MixedScaleTest, FullscreenOnAnOutputOfAnotherScaleAtTheSamePixelSizeTheFi
     const unsigned long second = compositor->SecondOutputWindow();
     for (const char* ownBuffers : {"1", "0"}) {
         SCOPED_TRACE(std::string("ZARVEX_WAYLAND_SHM=") + ownBuffers);
-        Environment changes = compositor->ClientEnvironment();
-        changes.emplace("DISPLAY", std::nullopt);
-        changes.emplace("ZARVEX_WAYLAND_SHM", ownBuffers);
-#if defined(__SANITIZE_ADDRESS__)
-        AddAddressSanitizerOption(changes, "detect_leaks=0");  // as DesktopTest::LaunchOnWayland says
-#endif
-        game.emplace(server.Display(), changes, GameProcess::Stdout::Captured);
-        ASSERT_TRUE(game->WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game->Errors();
+        StartAndWaitForThePrompt(AsWaylandClient({{"DISPLAY", std::nullopt}, {"ZARVEX_WAYLAND_SHM", ownBuffers}}));
+        ASSERT_FALSE(HasFatalFailure());
         const auto castShown = [](const Image& shown) {
             return !BoundsOf(shown, kBlue).Empty() && !BoundsOf(shown, kOrange).Empty();
         };
