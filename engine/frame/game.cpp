@@ -344,8 +344,8 @@ void Game::loopTick() {
 
 // A pass draws the world as the last tick left it, and waits for the next tick, so that each
 // tick's result reaches the screen as it is done; the ticks set the pace. A frame that the screen
-// was not ready for is drawn, with the world as it is then, as soon as the screen calls for it,
-// or with the next tick's result where that comes first. The first frame is
+// was not ready for is drawn when the screen calls for it, or with the next tick's result where
+// that is due soon after. The first frame is
 // drawn at once, before SDL's scan for controllers and the sound's start, and a quit that comes
 // during the wait still gets its pass.
 void Game::loopRender() {
@@ -369,8 +369,11 @@ void Game::HandleEventsUntilTheNextTick() {
     SDL_Event event;
     while (!Quit && MonotonicMillis() < due) {
         if (WaitForEvent(event, due)) HandleEvent(event);
-        // The screen called for a frame that it was not ready for at the last pass.
-        if (presenter && presenter->HeldFrameReady()) return;
+        // The screen called for a frame that it was not ready for at the last pass: it is drawn
+        // now, unless the next tick is due within half a pass. That tick's result is drawn then,
+        // the world a tick fresher for the compositor's next repaint, a refresh after its call;
+        // and the frames stay within one and a half refreshes of each other at 60 Hz.
+        if (presenter && presenter->HeldFrameReady() && due - MonotonicMillis() > kPassPeriodMs / 2) return;
     }
     if (Quit) return;
     // A tick takes well under a millisecond; one that is late, or a tick loop that has ended, is

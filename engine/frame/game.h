@@ -115,7 +115,7 @@ private:
     void loopRender();
     // The render loop's wait between passes: handles SDL's events as they come until the next
     // tick is due, then waits for that tick to be done; or until the screen calls for a frame it
-    // was not ready for at the last pass. Render thread.
+    // was not ready for at the last pass, where the next tick is not due soon. Render thread.
     void HandleEventsUntilTheNextTick();
     void HandleWindowEvent(uint8_t what);
     // Tells the world that the window lost the focus, under the world lock.

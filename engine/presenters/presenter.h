@@ -45,8 +45,8 @@ public:
     // handed on whole, whatever it shows. Render thread.
     virtual void ShowNextFrameAnew() = 0;
     // Whether a frame that changes the screen's picture was held back until the screen was ready
-    // for it, and the screen is ready now: the render loop then makes a pass at once, without
-    // waiting for the next tick. Render thread.
+    // for it, and the screen is ready now: the render loop then makes a pass without waiting
+    // for the next tick, unless that is due soon. Render thread.
     virtual bool HeldFrameReady() const { return false; }
 };
 
