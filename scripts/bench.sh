@@ -17,7 +17,9 @@
 # the render pass around a cue that opens the device again, with the server answering and stopped
 # (bench/reopen_probe.cpp). With
 # "latency": from a key press to the first frame that shows it, for the game and for two bare
-# programs, one with the game's two loops and one with one loop (bench/latency_probe.cpp). With
+# programs, one with the game's two loops and one with one loop, on a bare Xvfb and then as
+# Wayland clients of a Weston nested in one, with the game's commit intervals there
+# (bench/latency_probe.cpp). With
 # "startup": from the exec to the first frame, for the game and for a bare program that starts
 # only SDL's video, with a sound server and with none (bench/startup_probe.cpp).
 set -euo pipefail
@@ -34,7 +36,8 @@ if [[ "${1:-}" == sound ]]; then
     exec build/bin/reopen_probe 10
 fi
 if [[ "${1:-}" == latency ]]; then
-    exec build/bin/latency_probe 40
+    build/bin/latency_probe 40
+    exec build/bin/latency_probe 40 weston
 fi
 if [[ "${1:-}" == startup ]]; then
     exec build/bin/startup_probe 20

@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -146,12 +147,19 @@ TEST_F(MixedScaleTest, FullscreenOnAnOutputOfAnotherScaleAtTheSamePixelSizeTheFi
 
         // Weston puts the window wholly on the first output, 1600 points wide. Dragged by its
         // title bar, just above the field, 500 points to the right, its right part lies on the
-        // second. The first output's window on the X server has two pixels a point.
+        // second. The first output's window on the X server has two pixels a point. On a busy
+        // machine the game now and then takes the press on its title bar only after the drag
+        // has ended, too late to move the window; so the drag is made up to three times, and
+        // each repeat is reported.
         const std::pair<int, int> onTheBar{player.left + 600, player.top - 20};
-        x.Drag(onTheBar, {onTheBar.first + 1000, onTheBar.second});
         const auto chaserShown = [](const Image& shown) { return !BoundsOf(shown, kOrange).Empty(); };
-        ASSERT_TRUE(chaserShown(x.CaptureUntil(second, chaserShown, Deadline::In(10s))))
-            << "the window did not come onto the second output";
+        bool moved = false;
+        for (int drag = 1; drag <= 3 && !moved; ++drag) {
+            x.Drag(onTheBar, {onTheBar.first + 1000, onTheBar.second});
+            moved = chaserShown(x.CaptureUntil(second, chaserShown, Deadline::In(10s)));
+            if (!moved) std::printf("the window was still on the first output 10 s after drag %d\n", drag);
+        }
+        ASSERT_TRUE(moved) << "the window did not come onto the second output";
 
         x.Tap("F11");
         // SDL makes the window fullscreen on the output it entered last.

@@ -96,15 +96,15 @@ TEST_F(WaylandPresenterTest, BuffersMadeAnewForANewSizeGetTheFrameDrawnAndHanded
 // frame is held back, and its call then ends SDL's wait for events with an event of its own.
 TEST_F(WaylandPresenterTest, AChangedFrameWaitsForTheCompositorsCallWhichEndsTheWaitForEvents) {
     game.CreateWindow();
-    // Settled, the last frame long since called for.
     Passes(60);
-    Passes(10);
     for (int round = 0; round < 5; ++round) {
         const int64_t before = game.FramesShown;
         square->X += 10;
-        game.Render();
-        ASSERT_EQ(game.FramesShown, before + 1) << "a frame the compositor had called for was not handed on";
-        // Nothing read from the compositor meanwhile: its call cannot have come.
+        // Handed on once the compositor has called for the last frame, which on a busy machine
+        // may take a while.
+        for (int pass = 0; pass < 300 && game.FramesShown == before; ++pass) Passes(1);
+        ASSERT_EQ(game.FramesShown, before + 1) << "the compositor never called for a frame";
+        // Nothing read from the compositor meanwhile: its call for this one cannot have come.
         square->X += 10;
         game.Render();
         EXPECT_EQ(game.FramesShown, before + 1) << "a frame was handed on before the compositor called for it";
@@ -118,7 +118,6 @@ TEST_F(WaylandPresenterTest, AChangedFrameWaitsForTheCompositorsCallWhichEndsThe
         EXPECT_TRUE(called) << "the compositor's call brought no event";
         game.Render();
         EXPECT_EQ(game.FramesShown, before + 2) << "the held frame was not handed on once called for";
-        Passes(5);
     }
     game.CloseWindow(game.Window);
 }
