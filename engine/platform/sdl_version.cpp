@@ -22,6 +22,11 @@ bool SdlWaylandCrashesWithoutASeat() {
 
 bool SdlAudioStartsBesideTheEventPump() { return !RunsOnSdl3(); }
 
+bool SdlWaylandWakesWithoutLeaking() {
+    const SDL_version linked = Linked();
+    return RunsOnSdl3() || SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) >= SDL_VERSIONNUM(2, 28, 2);
+}
+
 std::string LinkedSdlVersion() {
     const SDL_version linked = Linked();
     return std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." + std::to_string(linked.patch);

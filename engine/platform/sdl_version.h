@@ -15,5 +15,10 @@ bool SdlWaylandCrashesWithoutASeat();
 // pump reads the audio's state, which the audio's start writes unguarded; SDL 2's reads none.
 bool SdlAudioStartsBesideTheEventPump();
 
+// Whether an event pushed while SDL's Wayland driver waits for events leaves nothing behind. SDL 2
+// before 2.28.2 woke its wait with a display sync whose callback it never destroyed, a leak for
+// each event pushed during the wait; later releases and SDL 3 destroy it.
+bool SdlWaylandWakesWithoutLeaking();
+
 // The linked SDL's version, "2.26.5".
 std::string LinkedSdlVersion();

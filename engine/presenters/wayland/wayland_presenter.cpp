@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/platform/fatal.h"
+#include "engine/platform/sdl_version.h"
 #include "engine/platform/wayland_connection.h"
 #include "engine/presenters/shown_frame.h"
 
@@ -145,7 +146,9 @@ const wl_buffer_listener kBufferListener = {OnRelease};
 // Each frame committed asks the compositor to call for the next one, and the next waits for that
 // call: frames then come at the pace at which the compositor shows them, and a hidden window,
 // which is never called, draws nothing. The call comes on SDL's queue, in SDL's wait for events,
-// and a frame held back for it has an event of its own pushed, so that the wait ends at once.
+// and a frame held back for it has an event of its own pushed, so that the wait ends at once;
+// where SDL would leak for each event pushed during its wait, none is, and the frame waits for
+// the next tick.
 class WaylandPresenter : public Presenter {
 public:
     WaylandPresenter(SDL_Window* shown, FieldSize size, wl_display* connection, wl_surface* sdlSurface)
@@ -187,8 +190,8 @@ public:
         if (!shm) return Refuse("the compositor offers no wl_shm", whyNot);
         windowSurfaceOnSdlQueue = OnSdlQueue(windowSurface);
         if (!windowSurfaceOnSdlQueue) return Refuse("cannot wrap the window's surface", whyNot);
-        // Without an event of its own, a held frame waits for the next pass instead.
-        frameCalledEvent = SDL_RegisterEvents(1);
+        // Without an event of its own, a held frame waits for the next tick, or the next event.
+        if (SdlWaylandWakesWithoutLeaking()) frameCalledEvent = SDL_RegisterEvents(1);
         MakePictureSurface();
         return BuildForWindowSize(whyNot);
     }

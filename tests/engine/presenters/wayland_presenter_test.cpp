@@ -10,6 +10,7 @@
 
 #include "engine/core/base_entity.h"
 #include "engine/frame/game.h"
+#include "engine/platform/sdl_version.h"
 #include "tests/e2e/harness.h"
 #include "tests/engine/core/recording_world.h"
 
@@ -93,7 +94,8 @@ TEST_F(WaylandPresenterTest, BuffersMadeAnewForANewSizeGetTheFrameDrawnAndHanded
 }
 
 // A frame handed on asks the compositor to call for the next one; until it calls, a changed
-// frame is held back, and its call then ends SDL's wait for events with an event of its own.
+// frame is held back, and its call then ends SDL's wait for events with an event of its own
+// where SDL leaves nothing behind for it.
 TEST_F(WaylandPresenterTest, AChangedFrameWaitsForTheCompositorsCallWhichEndsTheWaitForEvents) {
     game.CreateWindow();
     Passes(60);
@@ -109,14 +111,19 @@ TEST_F(WaylandPresenterTest, AChangedFrameWaitsForTheCompositorsCallWhichEndsThe
         game.Render();
         EXPECT_EQ(game.FramesShown, before + 1) << "a frame was handed on before the compositor called for it";
 
-        SDL_Event event;
-        bool called = false;
-        while (!called && SDL_WaitEventTimeout(&event, 5000) == 1) {
-            called = event.type >= SDL_USEREVENT;
-            game.HandleEvent(event);
+        if (SdlWaylandWakesWithoutLeaking()) {
+            SDL_Event event;
+            bool called = false;
+            while (!called && SDL_WaitEventTimeout(&event, 5000) == 1) {
+                called = event.type >= SDL_USEREVENT;
+                game.HandleEvent(event);
+            }
+            EXPECT_TRUE(called) << "the compositor's call brought no event";
+            game.Render();
+        } else {
+            // This SDL would leak for an event pushed as it waits, and the game pushes none.
+            for (int pass = 0; pass < 300 && game.FramesShown == before + 1; ++pass) Passes(1);
         }
-        EXPECT_TRUE(called) << "the compositor's call brought no event";
-        game.Render();
         EXPECT_EQ(game.FramesShown, before + 2) << "the held frame was not handed on once called for";
     }
     game.CloseWindow(game.Window);
@@ -127,6 +134,10 @@ TEST_F(WaylandPresenterTest, AChangedFrameWaitsForTheCompositorsCallWhichEndsThe
 // unless that tick is due within half a pass. Weston calls once the last frame has reached its
 // 60 Hz output, and in this case did so after the next tick for about half of the ticks.
 TEST_F(WaylandPresenterTest, AFrameHeldForTheCompositorIsDrawnAsItCallsBeforeTheNextTick) {
+    if (!SdlWaylandWakesWithoutLeaking()) {
+        GTEST_SKIP() << "SDL " << LinkedSdlVersion() << " would leak for an event pushed as it waits: the game "
+                     << "pushes none, and a held frame waits for the next tick";
+    }
     int ticks = 0;
     world->onTick = [&] {
         square->X = (square->X + 2) % 300;
