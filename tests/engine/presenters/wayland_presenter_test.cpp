@@ -132,7 +132,7 @@ TEST_F(WaylandPresenterTest, AChangedFrameWaitsForTheCompositorsCallWhichEndsThe
 // The real loops, with a square that moves on every tick: where the compositor calls for a frame
 // only after a tick's pass, the frame held back for it is drawn as it calls, before the next tick,
 // unless that tick is due within half a pass. Weston calls once the last frame has reached its
-// 60 Hz output, and in this case did so after the next tick for about half of the ticks.
+// 60 Hz output; here a fifth to a half of the ticks were drawn so.
 TEST_F(WaylandPresenterTest, AFrameHeldForTheCompositorIsDrawnAsItCallsBeforeTheNextTick) {
     if (!SdlWaylandWakesWithoutLeaking()) {
         GTEST_SKIP() << "SDL " << LinkedSdlVersion() << " would leak for an event pushed as it waits: the game "
