@@ -24,7 +24,7 @@ bool SdlAudioStartsBesideTheEventPump() { return !RunsOnSdl3(); }
 
 bool SdlWaylandWakesWithoutLeaking() {
     const SDL_version linked = Linked();
-    return RunsOnSdl3() || SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) >= SDL_VERSIONNUM(2, 28, 2);
+    return RunsOnSdl3() || SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) >= SDL_VERSIONNUM(2, 32, 0);
 }
 
 std::string LinkedSdlVersion() {

@@ -16,8 +16,8 @@ bool SdlWaylandCrashesWithoutASeat();
 bool SdlAudioStartsBesideTheEventPump();
 
 // Whether an event pushed while SDL's Wayland driver waits for events leaves nothing behind. SDL 2
-// before 2.28.2 woke its wait with a display sync whose callback it never destroyed, a leak for
-// each event pushed during the wait; later releases and SDL 3 destroy it.
+// woke its wait with a display sync whose callback it never destroyed, a leak for each event
+// pushed during the wait, until a fix of September 2024 that 2.32 has; SDL 3 destroys it.
 bool SdlWaylandWakesWithoutLeaking();
 
 // The linked SDL's version, "2.26.5".
