@@ -1123,6 +1123,14 @@ std::pair<int, int> XClient::Size(unsigned long window) {
     return {attributes.width, attributes.height};
 }
 
+Image XClient::CaptureIfReadable(unsigned long window) {
+    try {
+        return Capture(window);
+    } catch (const XRequestFailed&) {
+        return {};
+    }
+}
+
 Image XClient::Capture(unsigned long window) {
     const auto [width, height] = Size(window);
     XImage* captured = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);

@@ -324,6 +324,9 @@ public:
     std::string Title(unsigned long window);
     std::pair<int, int> Size(unsigned long window);
     Image Capture(unsigned long window);
+    // The same, or an empty image where the server refused the read: it does so (BadMatch) when a
+    // window manager changes the window while it is read.
+    Image CaptureIfReadable(unsigned long window);
     // Captures until `ready` holds for an image, or gives the last one at the deadline.
     template <typename Predicate>
     Image CaptureUntil(unsigned long window, Predicate ready, Deadline deadline) {

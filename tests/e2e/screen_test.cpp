@@ -89,13 +89,9 @@ protected:
                    std::abs(player.right - player.left + 1 - width / 64) <= 1;
         };
         for (;;) {
-            // None where the window manager changed the window while it was being read: the X
-            // server then refuses the read (BadMatch), as it did once with SDL 2.0.18.
-            Image shown;
-            try {
-                shown = x.Capture(window);
-            } catch (const XRequestFailed&) {
-            }
+            // Read again where the window manager changed the window as it was read, as it did
+            // once with SDL 2.0.18.
+            const Image shown = x.CaptureIfReadable(window);
             if (ready(shown) || deadline.Passed()) return shown;
             SleepFor(20ms);
         }

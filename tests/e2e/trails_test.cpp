@@ -50,7 +50,7 @@ protected:
             ASSERT_TRUE(game->Running()) << game->Errors();
             between();
             const auto size = x.Size(window);
-            const Image shown = CaptureOfTheWindow();
+            const Image shown = x.CaptureIfReadable(window);
             if (shown.width != size.first || shown.height != size.second) return;
             const Field field = FieldIn(size);
             ExpectAWholeFrame(shown, field.left, field.top, field.width,
@@ -59,17 +59,6 @@ protected:
         }, [&](int) { return checked >= kEnoughPictures; });
         x.ReleaseAll();
         EXPECT_GE(checked, kEnoughPictures) << "too few pictures checked";
-    }
-
-
-    // The window's picture; none where the window manager changed the window's size while it was
-    // being read.
-    Image CaptureOfTheWindow() {
-        try {
-            return x.Capture(window);
-        } catch (const XRequestFailed&) {
-            return {};
-        }
     }
 
     WindowManager manager{server.Display()};
@@ -103,7 +92,7 @@ TEST_F(X11ResizedTrailsTest, InAWindowResizedDuringPlayEveryPictureIsAWholeFrame
         x.Resize(window, width, height);
         const Field field = FieldIn({width, height});
         const Deadline deadline = Deadline::In(5s);
-        for (Image shown; !deadline.Passed(); shown = CaptureOfTheWindow()) {
+        for (Image shown; !deadline.Passed(); shown = x.CaptureIfReadable(window)) {
             // Until the game has handled the new size, the X server shows the frame of the old
             // one, cut off or beside the window's white background.
             const Bounds player = BoundsOf(shown, kBlue);
