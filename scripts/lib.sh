@@ -76,17 +76,18 @@ stop_xvfb() {
     xvfb_pid=""
 }
 
-# How many test cases of a build run at once: half as many as there are cores, and two at the
-# least; four for the plain build. An end-to-end case keeps more than a core busy while it plays
-# (the game's two loops, an X server, often a compositor and a sound server): one case a core on
-# fifteen cores left compositors taking over 20 s for their first picture under ThreadSanitizer,
-# and sound breaking up. Without a sanitizer, though, a case mostly waits for its servers and the
-# game's frames: on two cores the plain suite took 141 s four at a time against 225 s two at a
-# time. The ThreadSanitizer suite took 252 s against 378 s so on a quiet machine, but beside other
-# work four of its cases then missed their deadlines.
+# How many test cases of a build run at once: half as many as there are cores, and at the least
+# four, or three under ThreadSanitizer. An end-to-end case keeps more than a core busy while it
+# plays (the game's two loops, an X server, often a compositor and a sound server): one case a
+# core on fifteen cores left compositors taking over 20 s for their first picture under
+# ThreadSanitizer, and sound breaking up. On few cores, though, a case mostly waits for its
+# servers and the game's frames, since the harness that reads the pictures is not instrumented:
+# on two cores the plain suite took 141 s four at a time against 225 s two at a time, the
+# AddressSanitizer suite 158 s against 236 s, and the ThreadSanitizer suite, whose game is the
+# slowest, 210 s three at a time against 268 s two at a time.
 test_jobs() {
-    local build=$1 jobs=$(($(nproc) / 2)) least=2
-    [[ $build == plain ]] && least=4
+    local build=$1 jobs=$(($(nproc) / 2)) least=4
+    [[ $build == thread ]] && least=3
     echo $((jobs < least ? least : jobs))
 }
 

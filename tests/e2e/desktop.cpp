@@ -130,7 +130,7 @@ void DesktopTest::LaunchOnWayland(Environment changes) { LaunchOnDesktop(AsWayla
 
 Environment DesktopTest::AsWaylandClient(Environment changes) const {
     for (const auto& [name, value] : compositor->ClientEnvironment()) changes.emplace(name, value);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZARVEX_BUILT_WITH_ADDRESS_SANITIZER)
     // AddressSanitizer and UndefinedBehaviorSanitizer still watch the game here. At exit, though,
     // fontconfig, D-Bus, SDL's title-bar plugin and the Mesa modules SDL has already unloaded
     // leave about 25 KB that LeakSanitizer reports with stacks cut short at those libraries,

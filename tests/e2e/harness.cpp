@@ -742,7 +742,7 @@ void AddAddressSanitizerOption(Environment& changes, const std::string& option) 
 
 Environment PreloadInTheGame(const std::string& library) {
     Environment changes{{"LD_PRELOAD", library}};
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZARVEX_BUILT_WITH_ADDRESS_SANITIZER)
     // The helper comes before AddressSanitizer's runtime in the list of libraries.
     AddAddressSanitizerOption(changes, "verify_asan_link_order=0");
 #endif

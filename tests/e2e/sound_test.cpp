@@ -14,7 +14,7 @@ namespace {
 // Under ThreadSanitizer the game runs several times slower, too slow to be steered onto the disc
 // by what it shows, and its sound comes late and broken up: there the cases play through and
 // check that the game stays clean, but not what the recording holds.
-#if defined(__SANITIZE_THREAD__)
+#if defined(ZARVEX_BUILT_WITH_THREAD_SANITIZER)
 constexpr bool kInTime = false;
 #else
 constexpr bool kInTime = true;
@@ -221,7 +221,8 @@ TEST_P(SoundTest, AStartAScoreAndADeathAreHeardInTheirOrderFromAStreamNamedZarve
         const std::string output = game->Output();
         const size_t deaths = DeathsIn(output.substr(0, output.rfind("Score: ")));
         for (const Deadline deadline = Deadline::In(20s); DeathsIn(game->Output()) == deaths; SleepFor(10ms)) {
-            ASSERT_FALSE(deadline.Passed()) << game->Output();
+            ASSERT_FALSE(deadline.Passed())
+                << "no death in 20 s after the score; output: " << game->Output() << "; stderr: " << game->Errors();
         }
         Mark();
         expected.push_back(Heard::Death);

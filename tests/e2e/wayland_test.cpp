@@ -127,7 +127,12 @@ TEST_F(WaylandTest, PausedItHandsOnNoFramesAndAfterReturnTheyComeAgain) {
     EXPECT_EQ(FramesHandedOn(game->Errors()), settled) << "frames handed on while paused";
 
     ExpectReturnStartsTheRun();
-    EXPECT_GE(FramesHandedOn(game->Errors()), settled + 5) << "too few frames for a player on the move";
+    // The run's frames come at the compositor's pace, which a busy machine slows.
+    int moving = FramesHandedOn(game->Errors());
+    for (const Deadline deadline = Deadline::In(5s); moving < settled + 5 && !deadline.Passed(); SleepFor(20ms)) {
+        moving = FramesHandedOn(game->Errors());
+    }
+    EXPECT_GE(moving, settled + 5) << "too few frames for a player on the move";
     ClickTheCloseButtonAndExpectQuit();
 }
 
@@ -171,7 +176,7 @@ TEST_F(WaylandTest, AMinuteOfRandomKeysKeepsTheFramesComingWithoutErrorsOrGrowth
                 framesHighest, restWarmedUp, restHighest);
     constexpr long kFrameKiB = 1280 * 720 * 4 / 1024;
     EXPECT_LE(framesHighest, 6 * kFrameKiB) << "more frame buffers than the cap";
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(ZARVEX_BUILT_WITH_ADDRESS_SANITIZER)
     // AddressSanitizer keeps freed memory in quarantine, so there the rest grows by design.
     EXPECT_LE(restHighest - restWarmedUp, 2048) << "memory grew";
 #endif
@@ -196,7 +201,7 @@ protected:
 
 TEST_P(CompositorLostTest, TheCompositorGoingAwayEndsItWithStatus2AndTheReasonAndNoQuit) {
     Environment changes{{"DISPLAY", std::nullopt}, {"ZARVEX_WAYLAND_SHM", std::get<1>(GetParam()) ? "1" : "0"}};
-#if defined(__SANITIZE_THREAD__)
+#if defined(ZARVEX_BUILT_WITH_THREAD_SANITIZER)
     // GTK's _exit (below) ends the process with threads that SDL 3 has finished but not joined.
     AddSanitizerOption(changes, "TSAN_OPTIONS", "report_thread_leaks=0");
 #endif

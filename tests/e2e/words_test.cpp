@@ -174,7 +174,7 @@ void ThePromptAndThePause(Fixture& test, XClient& x, const Reach& reach) {
 // kill for the next start.
 template <typename Fixture>
 void TheScoreTheEndOfARunAndTheBestKept(Fixture& test, XClient& x, const Reach& reach) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(ZARVEX_BUILT_WITH_THREAD_SANITIZER)
     GTEST_SKIP() << "under ThreadSanitizer the game runs too slowly to be steered onto the disc";
 #endif
     reach.launch();

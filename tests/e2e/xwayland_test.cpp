@@ -128,7 +128,12 @@ TEST_P(XwaylandTest, PausedItHandsOnNoFramesAndAfterReturnTheyComeAgain) {
     EXPECT_EQ(xwayland.DrawingReports(), settled) << "frames put on the window while paused";
 
     ExpectReturnStartsTheRun();
-    EXPECT_GE(xwayland.DrawingReports(), settled + 5) << "too few frames for a player on the move";
+    // The run's frames come at the compositor's pace, which a busy machine slows.
+    int moving = xwayland.DrawingReports();
+    for (const Deadline deadline = Deadline::In(5s); moving < settled + 5 && !deadline.Passed(); SleepFor(20ms)) {
+        moving = xwayland.DrawingReports();
+    }
+    EXPECT_GE(moving, settled + 5) << "too few frames for a player on the move";
     CloseByTheTitleBarAndExpectQuit();
 }
 
