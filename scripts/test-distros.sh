@@ -282,6 +282,15 @@ preparation_failure() {
     [[ $outcome == ok ]] || echo "$outcome"
 }
 
+# The pictures of the screen that failed cases saved in the chroot's /tmp for their reports go
+# beside the log, in NAME-pictures, since the chroot goes.
+keep_pictures() {
+    local run=$1
+    find "$cache/run-$run/tmp" -maxdepth 1 -name 'zarvex-*.ppm' -print -quit 2>/dev/null | grep -q . || return 0
+    mkdir -p "$logs/$run-pictures"
+    find "$cache/run-$run/tmp" -maxdepth 1 -name 'zarvex-*.ppm' -exec cp -t "$logs/$run-pictures" {} +
+}
+
 # An interrupted run still cleans up after itself.
 trap 'exit 130' INT TERM
 status=0
@@ -303,6 +312,7 @@ for run in "${runs[@]}"; do
         result="failed: ${outcome:-see the log}"
         status=1
     fi
+    keep_pictures "$run"
     remove_chroot "$cache/run-$run" || status=1
     rm -f "$(prepared "$run")"
     trap - EXIT
