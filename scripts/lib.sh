@@ -30,6 +30,22 @@ apt_as_root() {
     as_root apt-get -o DPkg::Lock::Timeout=$apt_lock_timeout "$@"
 }
 
+# apt-get update fails at once where another update holds the lock of apt's lists, whatever
+# DPkg::Lock::Timeout says: it is tried again while that is what it says, as long as apt waits
+# for dpkg's lock.
+update_apt_lists() {
+    local said waited=0
+    until said=$(apt_as_root update 2>&1); do
+        if [[ $said != *"Could not get lock"* ]] || ((waited >= apt_lock_timeout)); then
+            echo "$said" >&2
+            return 1
+        fi
+        sleep 5
+        waited=$((waited + 5))
+    done
+    echo "$said"
+}
+
 # Installs those of the packages that dpkg does not have, updating apt's lists first, once a run.
 # With --lean first, without their recommends. Says what it installs on standard output.
 apt_lists_updated=""
@@ -43,7 +59,7 @@ install_missing() {
     [[ ${#missing[@]} -eq 0 ]] && return 0
     echo "Installing: ${missing[*]}"
     if [[ -z $apt_lists_updated ]]; then
-        apt_as_root update
+        update_apt_lists
         apt_lists_updated=yes
     fi
     apt_as_root install -y "${options[@]}" "${missing[@]}"

@@ -6,6 +6,7 @@
 #
 #   scripts/test-arm.sh              arm64, then armhf
 #   scripts/test-arm.sh armhf        one of them
+#   scripts/test-arm.sh --build      the set-up and the builds only; a later run takes the builds
 #
 # Sets the machine up first, where it lacks any of it: the foreign architectures in dpkg, the
 # cross compilers, the foreign development packages and the runtime plugins that the tests load,
@@ -25,6 +26,11 @@ source scripts/lib.sh
 logs=/var/tmp/zarvex-arm
 mkdir -p "$logs"
 
+build_only=""
+if [[ ${1:-} == --build ]]; then
+    build_only=1
+    shift
+fi
 architectures=("$@")
 [[ ${#architectures[@]} -eq 0 ]] && architectures=(arm64 armhf)
 for architecture in "${architectures[@]}"; do
@@ -65,12 +71,22 @@ set_up() {
     done
 }
 
+# A build that --build made is brought up to date; any other is made afresh.
+build_for() {
+    local architecture=$1 log=$2 build=build-$1
+    if [[ -z $build_only && -f $build/built-by-the-build-step ]]; then
+        echo "(the build that --build made, brought up to date: $logs/$architecture-build.log)" >>"$log"
+        cmake --build --preset "$architecture" --parallel "$(nproc)" >>"$log" 2>&1
+    else
+        rm -rf "$build"
+        { cmake --preset "$architecture" && cmake --build --preset "$architecture" --parallel "$(nproc)"; } >>"$log" 2>&1
+    fi || { echo "the build failed: $(failures_in "$log")"; return 1; }
+    [[ -z $build_only ]] || touch "$build/built-by-the-build-step"
+}
+
 build_and_test() {
     local architecture=$1 log=$2 build=build-$1
-    {
-        rm -rf "$build"
-        cmake --preset "$architecture" && cmake --build --preset "$architecture" --parallel "$(nproc)"
-    } >>"$log" 2>&1 || { echo "the build failed: $(failures_in "$log")"; return 1; }
+    build_for "$architecture" "$log" || return 1
     local machine
     machine=$(file -b "$build/bin/zarvex")
     echo "built: $machine" >>"$log"
@@ -97,6 +113,12 @@ if ! outcome=$(set_up "$setup_log" "${architectures[@]}"); then
 fi
 for architecture in "${architectures[@]}"; do
     started=$SECONDS
+    if [[ -n $build_only ]]; then
+        log=$logs/$architecture-build.log
+        : >"$log"
+        build_for "$architecture" "$log" || status=1
+        continue
+    fi
     log=$logs/$architecture.log
     : >"$log"
     if outcome=$(build_and_test "$architecture" "$log"); then

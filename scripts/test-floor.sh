@@ -7,6 +7,7 @@
 # distribution's SDL.
 #
 #   scripts/test-floor.sh
+#   scripts/test-floor.sh --build    steps 1 to 4 only; a later run without it takes that build
 #
 # The SDL source is ZARVEX_SDL_SOURCE, by default shared/deps/SDL2-2.0.18.tar.xz beside the
 # checkout; its checksum must match the SHA256SUMS beside it. The built SDL is kept under
@@ -24,10 +25,16 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 source scripts/lib.sh
 
+build_only=""
+[[ ${1:-} == --build ]] && build_only=1
+
 source_tarball=${ZARVEX_SDL_SOURCE:-$(dirname "$repo")/shared/deps/SDL2-2.0.18.tar.xz}
 cache=/var/tmp/zarvex-floor
 log=$cache/floor.log
+[[ -n $build_only ]] && log=$cache/floor-build.log
 build=build-floor
+# The SDL that the game in build-floor was built against, where --build made it.
+built_against=$build/built-against
 mkdir -p "$cache"
 : >"$log"
 started=$SECONDS
@@ -81,9 +88,15 @@ fi
 # 4. The game, against that SDL.
 echo "=== building the game with g++ 11 against $sdl ===" >>"$log"
 export ZARVEX_FLOOR_SDL=$sdl
-rm -rf "$build"
-{ cmake --preset floor && cmake --build --preset floor --parallel "$(nproc)"; } >>"$log" 2>&1 ||
-    fail "the build failed: $(failures_in "$log")"
+if [[ -z $build_only && -f $built_against && $(cat "$built_against") == "$sdl" ]]; then
+    echo "(the build that --build made, brought up to date: $cache/floor-build.log)" >>"$log"
+    cmake --build --preset floor --parallel "$(nproc)" >>"$log" 2>&1 || fail "the build failed: $(failures_in "$log")"
+else
+    rm -rf "$build"
+    { cmake --preset floor && cmake --build --preset floor --parallel "$(nproc)"; } >>"$log" 2>&1 ||
+        fail "the build failed: $(failures_in "$log")"
+    [[ -n $build_only ]] && echo "$sdl" >"$built_against"
+fi
 
 # Every program that calls SDL must load the SDL built here, not the distribution's.
 for program in "$build"/bin/*; do
@@ -92,6 +105,7 @@ for program in "$build"/bin/*; do
     echo "$program loads $loaded" >>"$log"
     [[ $(realpath "$loaded") == "$sdl"/lib/* ]] || fail "$program loads $loaded, not the SDL in $sdl"
 done
+[[ -n $build_only ]] && exit 0
 
 # 5. The tests.
 echo "=== tests ===" >>"$log"
