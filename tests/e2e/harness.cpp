@@ -1302,7 +1302,8 @@ void XClient::Click(int x, int y) {
     XSync(display, False);
 }
 
-void XClient::Drag(std::pair<int, int> from, std::pair<int, int> to) {
+void XClient::Drag(std::pair<int, int> from, std::pair<int, int> to, const std::function<bool()>& started,
+                   Deadline deadline) {
     MovePointer(from.first, from.second);
     SleepFor(std::chrono::milliseconds(50));
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
@@ -1310,8 +1311,14 @@ void XClient::Drag(std::pair<int, int> from, std::pair<int, int> to) {
     constexpr int kSteps = 10;
     for (int step = 1; step <= kSteps; ++step) {
         SleepFor(std::chrono::milliseconds(30));
-        MovePointer(from.first + (to.first - from.first) * step / kSteps,
-                    from.second + (to.second - from.second) * step / kSteps);
+        const int x = from.first + (to.first - from.first) * step / kSteps;
+        const int y = from.second + (to.second - from.second) * step / kSteps;
+        MovePointer(x, y);
+        // A compositor moves a window only as the pointer moves.
+        for (int nudge = 1; step == 1 && started && !started() && !deadline.Passed(); ++nudge) {
+            SleepFor(std::chrono::milliseconds(50));
+            MovePointer(x + nudge % 2, y);
+        }
     }
     SleepFor(std::chrono::milliseconds(50));
     XTestFakeButtonEvent(display, 1, False, CurrentTime);

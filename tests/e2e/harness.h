@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -369,8 +370,11 @@ public:
     // Moves the pointer to (x, y) of the screen and clicks the first button there.
     void Click(int x, int y);
     // Presses the first button at `from` on the screen, moves the pointer to `to` in steps, and
-    // lets go there: a drag.
-    void Drag(std::pair<int, int> from, std::pair<int, int> to);
+    // lets go there: a drag. With `started`, the button stays down after the first step, the
+    // pointer nudged, until `started` holds or the deadline passes: a client takes the press in
+    // its own time, and a move that it starts after the button has gone up moves nothing.
+    void Drag(std::pair<int, int> from, std::pair<int, int> to, const std::function<bool()>& started = {},
+              Deadline deadline = {});
     // The window's parent: the root, or the frame a window manager put around it.
     unsigned long Parent(unsigned long window);
     std::vector<unsigned long> Children(unsigned long window);

@@ -148,14 +148,18 @@ TEST_F(MixedScaleTest, FullscreenOnAnOutputOfAnotherScaleAtTheSamePixelSizeTheFi
         // Weston puts the window wholly on the first output, 1600 points wide. Dragged by its
         // title bar, just above the field, 500 points to the right, its right part lies on the
         // second. The first output's window on the X server has two pixels a point. On a busy
-        // machine the game now and then takes the press on its title bar only after the drag
-        // has ended, too late to move the window; so the drag is made up to three times, and
-        // each repeat is reported.
+        // machine the game takes the press on its title bar late: the drag holds the button
+        // after its first step, 50 points, until the window has followed. A drag that still
+        // moved nothing is made again, up to three times, and each repeat is reported.
         const std::pair<int, int> onTheBar{player.left + 600, player.top - 20};
         const auto chaserShown = [](const Image& shown) { return !BoundsOf(shown, kOrange).Empty(); };
+        const auto followed = [&] {
+            const Bounds now = BoundsOf(x.CaptureIfReadable(first), kBlue);
+            return !now.Empty() && now.left >= player.left + 50;
+        };
         bool moved = false;
         for (int drag = 1; drag <= 3 && !moved; ++drag) {
-            x.Drag(onTheBar, {onTheBar.first + 1000, onTheBar.second});
+            x.Drag(onTheBar, {onTheBar.first + 1000, onTheBar.second}, followed, Deadline::In(10s));
             moved = chaserShown(x.CaptureUntil(second, chaserShown, Deadline::In(10s)));
             if (!moved) std::printf("the window was still on the first output 10 s after drag %d\n", drag);
         }
