@@ -78,15 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FullscreenTest : public GameWindowTest {
 protected:
-    // Waits until the window has this size, and a frame at it shows the cast.
+    // Waits until the window has this size, and a frame at it shows the player and the chaser
+    // whole: a picture read while the game puts a frame on the window holds only part of it.
     Image WaitForSize(int width, int height, const std::string& where) {
         const Deadline deadline = Deadline::In(10s);
         while (x.Size(window) != std::make_pair(width, height) && !deadline.Passed()) SleepFor(10ms);
         EXPECT_EQ(x.Size(window), std::make_pair(width, height)) << where;
+        const auto whole = [&](const Bounds& square) {
+            return !square.Empty() && std::abs(square.right - square.left + 1 - width / 64) <= 1 &&
+                   square.count == (square.right - square.left + 1) * (square.bottom - square.top + 1);
+        };
         const auto ready = [&](const Image& shown) {
-            const Bounds player = BoundsOf(shown, kBlue);
-            return shown.width == width && !player.Empty() &&
-                   std::abs(player.right - player.left + 1 - width / 64) <= 1;
+            return shown.width == width && whole(BoundsOf(shown, kBlue)) && whole(BoundsOf(shown, kOrange));
         };
         for (;;) {
             // Read again where the window manager changed the window as it was read, as it did
