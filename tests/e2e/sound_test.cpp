@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,27 +244,35 @@ TEST_P(SoundTest, AStartAScoreAndADeathAreHeardInTheirOrderFromAStreamNamedZarve
 
 TEST_P(SoundTest, MMutesAndUnmutesAndTheMuteIsKeptForTheNextStart) {
     // A state folder that outlives the first game, for the second.
-    const TemporaryFolder state;
+    std::optional<TemporaryFolder> state;
     // Keys in one stretch are handled in their order, and M hushes what sounds: an effect that
     // is to be heard has ended before the next M. Muted, a second effect comes once the first
-    // has been handled, so that each is dropped on its own.
-    LaunchWithSound({}, {{"XDG_STATE_HOME", state.Path()}});
-    StartTheRun();  // heard
-    WaitUntilHeard(1);
-    Tap("m");
-    Tap("Escape");  // muted
-    WaitUntilHeard(1);
-    Tap("Escape");  // muted
-    WaitUntilHeard(1);
-    Tap("m");
-    Tap("Escape");  // heard
-    WaitUntilHeard(2);
-    Tap("m");
-    Tap("Escape");  // muted, and kept so
+    // has been handled, so that each is dropped on its own. A run that scores by chance, where
+    // the disc lies on the player's way, plays the score's effect among these: then the case
+    // starts over with a fresh state folder, up to three times.
+    for (int attempt = 1;; ++attempt) {
+        state.emplace();
+        LaunchWithSound({}, {{"XDG_STATE_HOME", state->Path()}});
+        StartTheRun();  // heard
+        WaitUntilHeard(1);
+        Tap("m");
+        Tap("Escape");  // muted
+        WaitUntilHeard(1);
+        Tap("Escape");  // muted
+        WaitUntilHeard(1);
+        Tap("m");
+        Tap("Escape");  // heard
+        WaitUntilHeard(2);
+        Tap("m");
+        Tap("Escape");  // muted, and kept so
+        if (ScoresIn(game->Output()) == 0 || attempt == 3) break;
+        std::printf("the run scored by chance, so the case starts over (attempt %d)\n", attempt);
+        CloseAndExpectQuit();
+    }
     ExpectHeard({Heard::Start, Heard::Pause});
     CloseAndExpectQuit();
 
-    LaunchWithSound({}, {{"XDG_STATE_HOME", state.Path()}});
+    LaunchWithSound({}, {{"XDG_STATE_HOME", state->Path()}});
     StartTheRun();  // muted
     Tap("m");
     Tap("Escape");  // heard
