@@ -285,10 +285,11 @@ preparation_failure() {
 # The pictures of the screen that failed cases saved in the chroot's /tmp for their reports go
 # beside the log, in NAME-pictures, since the chroot goes.
 keep_pictures() {
-    local run=$1
-    find "$cache/run-$run/tmp" -maxdepth 1 -name 'zarvex-*.ppm' -print -quit 2>/dev/null | grep -q . || return 0
+    local run=$1 pictures
+    pictures=("$cache/run-$run"/tmp/zarvex-*.ppm)
+    [[ -e ${pictures[0]} ]] || return 0
     mkdir -p "$logs/$run-pictures"
-    find "$cache/run-$run/tmp" -maxdepth 1 -name 'zarvex-*.ppm' -exec cp -t "$logs/$run-pictures" {} +
+    cp -t "$logs/$run-pictures" "${pictures[@]}"
 }
 
 # An interrupted run still cleans up after itself.

@@ -1314,8 +1314,9 @@ void XClient::Drag(std::pair<int, int> from, std::pair<int, int> to, const std::
         const int x = from.first + (to.first - from.first) * step / kSteps;
         const int y = from.second + (to.second - from.second) * step / kSteps;
         MovePointer(x, y);
+        if (step != 1 || !started) continue;
         // A compositor moves a window only as the pointer moves.
-        for (int nudge = 1; step == 1 && started && !started() && !deadline.Passed(); ++nudge) {
+        for (int nudge = 1; !started() && !deadline.Passed(); ++nudge) {
             SleepFor(std::chrono::milliseconds(50));
             MovePointer(x + nudge % 2, y);
         }

@@ -30,6 +30,17 @@ struct Deadline {
 
 void SleepFor(std::chrono::milliseconds duration);
 
+// Reads `count` until it gives at least `least`, or gives its last reading at the deadline.
+template <typename Count>
+int CountUntilAtLeast(Count count, int least, Deadline deadline) {
+    int counted = count();
+    while (counted < least && !deadline.Passed()) {
+        SleepFor(std::chrono::milliseconds(20));
+        counted = count();
+    }
+    return counted;
+}
+
 // Environment changes for a child: a value sets the variable, nothing unsets it.
 using Environment = std::map<std::string, std::optional<std::string>>;
 

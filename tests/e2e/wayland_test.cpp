@@ -128,10 +128,7 @@ TEST_F(WaylandTest, PausedItHandsOnNoFramesAndAfterReturnTheyComeAgain) {
 
     ExpectReturnStartsTheRun();
     // The run's frames come at the compositor's pace, which a busy machine slows.
-    int moving = FramesHandedOn(game->Errors());
-    for (const Deadline deadline = Deadline::In(5s); moving < settled + 5 && !deadline.Passed(); SleepFor(20ms)) {
-        moving = FramesHandedOn(game->Errors());
-    }
+    const int moving = CountUntilAtLeast([&] { return FramesHandedOn(game->Errors()); }, settled + 5, Deadline::In(5s));
     EXPECT_GE(moving, settled + 5) << "too few frames for a player on the move";
     ClickTheCloseButtonAndExpectQuit();
 }

@@ -129,10 +129,7 @@ TEST_P(XwaylandTest, PausedItHandsOnNoFramesAndAfterReturnTheyComeAgain) {
 
     ExpectReturnStartsTheRun();
     // The run's frames come at the compositor's pace, which a busy machine slows.
-    int moving = xwayland.DrawingReports();
-    for (const Deadline deadline = Deadline::In(5s); moving < settled + 5 && !deadline.Passed(); SleepFor(20ms)) {
-        moving = xwayland.DrawingReports();
-    }
+    const int moving = CountUntilAtLeast([&] { return xwayland.DrawingReports(); }, settled + 5, Deadline::In(5s));
     EXPECT_GE(moving, settled + 5) << "too few frames for a player on the move";
     CloseByTheTitleBarAndExpectQuit();
 }
