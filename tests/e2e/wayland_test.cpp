@@ -173,8 +173,11 @@ TEST_F(WaylandTest, AMinuteOfRandomKeysKeepsTheFramesComingWithoutErrorsOrGrowth
                 framesHighest, restWarmedUp, restHighest);
     constexpr long kFrameKiB = 1280 * 720 * 4 / 1024;
     EXPECT_LE(framesHighest, 6 * kFrameKiB) << "more frame buffers than the cap";
-#if !defined(ZARVEX_BUILT_WITH_ADDRESS_SANITIZER)
-    // AddressSanitizer keeps freed memory in quarantine, so there the rest grows by design.
+#if !defined(ZARVEX_BUILT_WITH_ADDRESS_SANITIZER) && !defined(ZARVEX_BUILT_WITH_THREAD_SANITIZER)
+    // Under a sanitizer the rest holds the runtime's own memory, which grows by design:
+    // AddressSanitizer's quarantine of freed memory, and ThreadSanitizer's records and shadows,
+    // from 84 KiB to 2 MiB in a minute where the game's heap grew by some 100 KiB. The plain build
+    // checks the game's own.
     EXPECT_LE(restHighest - restWarmedUp, 2048) << "memory grew";
 #endif
 
