@@ -18,9 +18,10 @@ if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
     # Beside the libraries, the programs the tests and scripts start: Xvfb and xvfb-run (xvfb),
     # openbox, weston, Xwayland (xwayland), xmessage (x11-utils), dpkg-shlibdeps (dpkg-dev),
     # file, desktop-file-validate (desktop-file-utils), lintian, appstreamcli (appstream) and man
-    # (man-db); and ccache, the test command's compiler cache.
+    # (man-db); ccache, the test command's compiler cache; and eu-stack (elfutils), which reads
+    # the stacks of a game that stands still for a case's report.
     packages+=(libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev xvfb openbox weston xwayland x11-utils
-               dpkg-dev file desktop-file-utils lintian appstream man-db ccache)
+               dpkg-dev file desktop-file-utils lintian appstream man-db ccache elfutils)
     # GNOME's compositor (mutter) and the session bus it needs (dbus-daemon) come without their
     # recommends, some 150 packages of a desktop that the nested compositor does not use; so do
     # the sound servers that the sound cases start: PipeWire with WirePlumber and its PulseAudio

@@ -120,7 +120,8 @@ void DesktopTest::LaunchOnDesktop(const Environment& changes) {
     const Image desktop = x.CaptureUntil(x.Root(), ShowsTheCast, Deadline::In(20s));
     ASSERT_TRUE(ShowsTheCast(desktop)) << "the cast is not on the desktop (the desktop: " << SavedForTheReport(desktop)
                                        << "; the game's own Wayland buffers: " << (DrawsInItsOwnBuffers(*game) ? "yes" : "no")
-                                       << "); stderr: " << game->Errors();
+                                       << "); stderr: " << game->Errors() << "\nthe game's threads:\n"
+                                       << game->Stacks();
     const Bounds player = BoundsOf(desktop, kBlue);
     left = player.left;
     top = player.top;

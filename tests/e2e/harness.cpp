@@ -911,6 +911,12 @@ long GameProcess::ResidentKiBOf(const std::string& name) const {
     return kib;
 }
 
+std::string GameProcess::Stacks() const {
+    if (!OnPath("eu-stack")) return "(no eu-stack here to read them)";
+    // Symbols come from the installed libraries: asking a debuginfod server would wait for the network.
+    return OutputOf({"eu-stack", "-m", "-p", std::to_string(pid)}, {{"DEBUGINFOD_URLS", std::nullopt}});
+}
+
 std::string GameProcess::Output() const {
     const std::lock_guard lock(captured);
     return output;

@@ -253,6 +253,9 @@ public:
     std::string MemoryMaps() const;
     // Resident KiB of the mappings whose name contains `name`, from /proc/PID/smaps.
     long ResidentKiBOf(const std::string& name) const;
+    // The stack of each of its threads, each frame with its library, for the report of a game
+    // that stands still; eu-stack reads them where it is installed.
+    std::string Stacks() const;
     // Whether the process has not ended yet; reaps it if it has.
     bool Running();
 
