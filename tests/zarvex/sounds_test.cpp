@@ -294,6 +294,7 @@ protected:
     // Asks for the start's effect, hands it to the device, which is not open yet, and lets the
     // device open `later`.
     void StartTheRunAndOpenTheDevice(std::chrono::milliseconds later) {
+        startAskedAt = std::chrono::steady_clock::now();
         game.HandleEvent(Press(SDLK_RETURN));
         game.HandleEvent(Release(SDLK_RETURN));
         game.Render();
@@ -301,21 +302,23 @@ protected:
         ASSERT_EQ(OpenDevice(), 0u) << "the device opened before the first frame's end";
         game.StartAfterTheFirstFrame();
     }
+
+    std::chrono::steady_clock::time_point startAskedAt;
 };
 
 TEST_F(FirstFrameDiskSoundTest, ACueAskedForBeforeTheDeviceOpensIsPlayedOnceItOpensWhileStillDue) {
     StartTheRunAndOpenTheDevice(std::chrono::milliseconds(0));
     ASSERT_FALSE(HasFatalFailure());
-    // The disk driver's device opens within 30 ms here, even under emulation; a cue stays due
-    // for 100 ms.
-    const auto asked = std::chrono::steady_clock::now();
-    while (OpenDevice() == 0 && std::chrono::steady_clock::now() - asked < std::chrono::seconds(10)) {
+    // A cue stays due for 100 ms from its ask, and the first frame and the controllers' start
+    // come before the device opens: here within 10 ms, under ThreadSanitizer within 70, but
+    // under emulation some 150, so that there the case cannot tell.
+    while (OpenDevice() == 0 && std::chrono::steady_clock::now() - startAskedAt < std::chrono::seconds(10)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const auto opening = std::chrono::steady_clock::now() - asked;
+    const auto opening = std::chrono::steady_clock::now() - startAskedAt;
     if (opening > std::chrono::milliseconds(60)) {
-        GTEST_SKIP() << "the device took " << std::chrono::duration_cast<std::chrono::milliseconds>(opening).count()
-                     << " ms to open: the start may no longer have been due";
+        GTEST_SKIP() << "the device was open " << std::chrono::duration_cast<std::chrono::milliseconds>(opening).count()
+                     << " ms after the start was asked for: the start may no longer have been due";
     }
     ASSERT_TRUE(RenderAndHear(kSoundStart, 0)) << SamplesWritten() << " samples written";
 }
