@@ -161,7 +161,8 @@ void ThePromptAndThePause(Fixture& test, XClient& x, const Reach& reach) {
         const size_t deaths = CountIn(test.game->Output(), "### Died.");
         ASSERT_TRUE(GoOn(x, reach.field())) << "Return did not go on with the run";
         reach.loseTheFocus();
-        read = ReadUntil(x, reach.field(), SaysPaused);
+        // The other window may take seconds to open and take the keyboard on a busy machine.
+        read = ReadUntil(x, reach.field(), SaysPaused, 20s);
         if (CountIn(test.game->Output(), "### Died.") == deaths || attempt == 3) break;
         std::printf("the run ended before the focus went, attempt %d\n", attempt);
         reach.giveTheFocusBack();
