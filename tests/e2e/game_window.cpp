@@ -91,8 +91,9 @@ void ExpectTheCastOnBlack(const Image& image, int left, int top, int scale) {
     EXPECT_EQ(disc.count, expectedCount);
     EXPECT_EQ(wrong, 0) << "pixels of the disc's box that differ from the disc";
 
-    // The words are grey, and no entity is.
-    const int squares = BoundsOf(image, kBlue).count + BoundsOf(image, kOrange).count;
+    // The words are grey, and no entity is. A disc that comes down on the player at the start
+    // scores at once, paused as the world is, and adds an enemy to the cast.
+    const int squares = BoundsOf(image, kBlue).count + BoundsOf(image, kOrange).count + BoundsOf(image, kRed).count;
     int background = 0;
     // Where the other pixels lie, and the colour of one of them, for a failure's message.
     Bounds other{1 << 30, 1 << 30, -1, -1, 0};
@@ -102,7 +103,7 @@ void ExpectTheCastOnBlack(const Image& image, int left, int top, int scale) {
             const Rgb pixel = image.At(x, y);
             const bool isBackground = pixel == kBlack || IsGrey(pixel);
             background += isBackground;
-            if (isBackground || pixel == kBlue || pixel == kOrange || pixel == kGreen) continue;
+            if (isBackground || pixel == kBlue || pixel == kOrange || pixel == kRed || pixel == kGreen) continue;
             other = {std::min(other.left, x), std::min(other.top, y), std::max(other.right, x), std::max(other.bottom, y),
                      other.count + 1};
             otherColor = pixel;

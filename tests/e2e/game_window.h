@@ -89,7 +89,7 @@ protected:
 // Checks that `image` shows the cast at the start of a run in the field drawn at a whole `scale`,
 // 1280 by 720 times that, whose top-left corner is at (left, top): the player in that corner, the
 // chaser in the opposite one, the exact disc (40 by 40 times the scale) inside the field, and
-// black everywhere else in it.
+// black everywhere else in it but for the words and any enemy of a point scored at once.
 void ExpectTheCastOnBlack(const Image& image, int left, int top, int scale = 1);
 
 // Whether `image` shows the player, the chaser and the disc.
