@@ -281,13 +281,21 @@ TEST_P(SoundTest, MMutesAndUnmutesAndTheMuteIsKeptForTheNextStart) {
 }
 
 TEST_P(SoundTest, StartedWithMuteItIsSilentUntilM) {
-    LaunchWithSound({"--mute"});
-    StartTheRun();
-    WaitUntilHeard(0);
-    Tap("Escape");
-    WaitUntilHeard(0);
-    Tap("m");
-    Tap("Escape");
+    // A run that scores by chance, where the disc lies on the player's way, plays the score's
+    // effect once M has unmuted it: then the case starts over, up to three times.
+    for (int attempt = 1;; ++attempt) {
+        LaunchWithSound({"--mute"});
+        StartTheRun();
+        WaitUntilHeard(0);
+        Tap("Escape");
+        WaitUntilHeard(0);
+        Tap("m");
+        Tap("Escape");
+        WaitUntilHeard(1);
+        if (ScoresIn(game->Output()) == 0 || attempt == 3) break;
+        std::printf("the run scored by chance, so the case starts over (attempt %d)\n", attempt);
+        CloseAndExpectQuit();
+    }
     ExpectHeard({Heard::Unpause});
     CloseAndExpectQuit();
 }
