@@ -188,6 +188,19 @@ protected:
         return ScoresIn(game->Output()) > scoresBefore;
     }
 
+    // Runs `play`, which launches a game and steers its effects, and starts over, up to three
+    // times, where the run scored by chance (the disc lay on the player's way): the score's
+    // effect would come among those that `play` steers.
+    template <typename Play>
+    void PlayWithoutAPointByChance(Play play) {
+        for (int attempt = 1;; ++attempt) {
+            play();
+            if (ScoresIn(game->Output()) == 0 || attempt == 3) return;
+            std::printf("the run scored by chance, so the case starts over (attempt %d)\n", attempt);
+            CloseAndExpectQuit();
+        }
+    }
+
     static size_t DeathsIn(const std::string& output) { return CountIn(output, "### Died."); }
     static size_t ScoresIn(const std::string& output) { return CountIn(output, "Score: "); }
 
@@ -247,10 +260,9 @@ TEST_P(SoundTest, MMutesAndUnmutesAndTheMuteIsKeptForTheNextStart) {
     std::optional<TemporaryFolder> state;
     // Keys in one stretch are handled in their order, and M hushes what sounds: an effect that
     // is to be heard has ended before the next M. Muted, a second effect comes once the first
-    // has been handled, so that each is dropped on its own. A run that scores by chance, where
-    // the disc lies on the player's way, plays the score's effect among these: then the case
-    // starts over with a fresh state folder, up to three times.
-    for (int attempt = 1;; ++attempt) {
+    // has been handled, so that each is dropped on its own. A start over takes a fresh state
+    // folder.
+    PlayWithoutAPointByChance([&] {
         state.emplace();
         LaunchWithSound({}, {{"XDG_STATE_HOME", state->Path()}});
         StartTheRun();  // heard
@@ -265,10 +277,7 @@ TEST_P(SoundTest, MMutesAndUnmutesAndTheMuteIsKeptForTheNextStart) {
         WaitUntilHeard(2);
         Tap("m");
         Tap("Escape");  // muted, and kept so
-        if (ScoresIn(game->Output()) == 0 || attempt == 3) break;
-        std::printf("the run scored by chance, so the case starts over (attempt %d)\n", attempt);
-        CloseAndExpectQuit();
-    }
+    });
     ExpectHeard({Heard::Start, Heard::Pause});
     CloseAndExpectQuit();
 
@@ -281,9 +290,7 @@ TEST_P(SoundTest, MMutesAndUnmutesAndTheMuteIsKeptForTheNextStart) {
 }
 
 TEST_P(SoundTest, StartedWithMuteItIsSilentUntilM) {
-    // A run that scores by chance, where the disc lies on the player's way, plays the score's
-    // effect once M has unmuted it: then the case starts over, up to three times.
-    for (int attempt = 1;; ++attempt) {
+    PlayWithoutAPointByChance([&] {
         LaunchWithSound({"--mute"});
         StartTheRun();
         WaitUntilHeard(0);
@@ -292,10 +299,7 @@ TEST_P(SoundTest, StartedWithMuteItIsSilentUntilM) {
         Tap("m");
         Tap("Escape");
         WaitUntilHeard(1);
-        if (ScoresIn(game->Output()) == 0 || attempt == 3) break;
-        std::printf("the run scored by chance, so the case starts over (attempt %d)\n", attempt);
-        CloseAndExpectQuit();
-    }
+    });
     ExpectHeard({Heard::Unpause});
     CloseAndExpectQuit();
 }
