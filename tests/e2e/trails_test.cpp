@@ -136,9 +136,13 @@ TEST_F(WestonTrailsTest, FullscreenEveryPictureIsAWholeFrame) {
     ASSERT_FALSE(HasFatalFailure());
     x.Tap("F11");
     const unsigned long output = compositor->OutputWindow();
-    const Image full = x.CaptureUntil(
-        output, [](const Image& shown) { return BoundsOf(shown, kBlue).left == 0 && BoundsOf(shown, kBlue).top == 0; },
-        Deadline::In(10s));
+    // A busy game may first show its old field in the corner of the fullscreen surface: the wait
+    // is for the field drawn at the new size.
+    const auto fullscreen = [](const Image& shown) {
+        const Bounds player = BoundsOf(shown, kBlue);
+        return player.left == 0 && player.top == 0 && player.right == 24;
+    };
+    const Image full = x.CaptureUntil(output, fullscreen, Deadline::In(10s));
     ASSERT_EQ(BoundsOf(full, kBlue).right, 24) << "not fullscreen";
     // Weston draws the cursor over the fullscreen window where the pointer was last on the
     // output, off the squares' places at the start.
