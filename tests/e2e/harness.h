@@ -16,16 +16,17 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/running_time.h"
+
 // Pieces for driving the real zarvex binary in a private X server, bare or with a window manager
 // or a Wayland compositor in it. Every wait takes a deadline, and every destructor cleans up what
 // it started, on every path.
 
-using Clock = std::chrono::steady_clock;
-
+// A moment in the tests' running time: a stop of the whole machine does not bring it nearer.
 struct Deadline {
     Clock::time_point end;
-    static Deadline In(std::chrono::milliseconds duration) { return {Clock::now() + duration}; }
-    bool Passed() const { return Clock::now() >= end; }
+    static Deadline In(std::chrono::milliseconds duration) { return {RunningTime() + duration}; }
+    bool Passed() const { return RunningTime() >= end; }
 };
 
 void SleepFor(std::chrono::milliseconds duration);

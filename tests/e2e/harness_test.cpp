@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -90,6 +93,29 @@ TEST(HarnessFailureTest, AGameThatHasBeenReapedIsNeverSignalled) {
         return;
     }
     GTEST_SKIP() << "the number went to another process every time";
+}
+
+// A busy host stops its virtual machine now and then, for seconds at a time: every process in it,
+// the tests' and the programs they wait for, stops together. A wait must not end the moment they
+// run again, before those programs have had a chance to show what the test waits for.
+TEST(HarnessFailureTest, ADeadlineDoesNotPassWhileTheTestsAreStopped) {
+    const Deadline deadline = Deadline::In(1s);
+    const pid_t tests = getpid();
+    const pid_t waker = fork();
+    ASSERT_GE(waker, 0);
+    if (waker == 0) {
+        // Its parent, stopped, cannot end and give its number away before this continues it.
+        const timespec stop{3, 0};
+        nanosleep(&stop, nullptr);
+        if (getppid() == tests) kill(tests, SIGCONT);
+        _exit(0);
+    }
+    raise(SIGSTOP);
+    EXPECT_FALSE(deadline.Passed()) << "a stop of 3 s made a wait of 1 s end";
+    ASSERT_EQ(waitpid(waker, nullptr, 0), waker);
+    const Deadline later = Deadline::In(5s);
+    while (!deadline.Passed() && !later.Passed()) SleepFor(10ms);
+    EXPECT_TRUE(deadline.Passed()) << "the wait never ended once the tests ran again";
 }
 
 // The disc lands at random, now and then over a square: the chaser's corner at the start.
