@@ -1,5 +1,6 @@
 #include "tests/e2e/harness.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -95,17 +96,34 @@ TEST(HarnessFailureTest, AGameThatHasBeenReapedIsNeverSignalled) {
     GTEST_SKIP() << "the number went to another process every time";
 }
 
+// Whether the process whose /proc/PID/stat this is has been stopped by a signal. It neither
+// allocates nor locks, for a child forked from a process with threads.
+bool ReadsAsStopped(const char* statPath) {
+    char stat[512];
+    const int fd = open(statPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t length = read(fd, stat, sizeof stat);
+    close(fd);
+    // The state follows the command's name, which may itself hold ") ".
+    for (ssize_t i = length - 3; i >= 0; --i) {
+        if (stat[i] == ')' && stat[i + 1] == ' ') return stat[i + 2] == 'T';
+    }
+    return false;
+}
+
 // A busy host stops its virtual machine now and then, for seconds at a time: every process in it,
 // the tests' and the programs they wait for, stops together. A wait must not end the moment they
 // run again, before those programs have had a chance to show what the test waits for.
 TEST(HarnessFailureTest, ADeadlineDoesNotPassWhileTheTestsAreStopped) {
     const Deadline deadline = Deadline::In(1s);
     const pid_t tests = getpid();
+    const std::string statPath = "/proc/" + std::to_string(tests) + "/stat";
     const pid_t waker = fork();
     ASSERT_GE(waker, 0);
     if (waker == 0) {
-        // Its parent, stopped, cannot end and give its number away before this continues it.
-        const timespec stop{3, 0};
+        // The tests, stopped, cannot end and give their number away before this continues them.
+        const timespec poll{0, 1'000'000}, stop{3, 0};
+        for (int polls = 0; !ReadsAsStopped(statPath.c_str()) && polls < 10'000; ++polls) nanosleep(&poll, nullptr);
         nanosleep(&stop, nullptr);
         if (getppid() == tests) kill(tests, SIGCONT);
         _exit(0);
