@@ -122,8 +122,8 @@ TEST(HarnessFailureTest, ADeadlineDoesNotPassWhileTheTestsAreStopped) {
     ASSERT_GE(waker, 0);
     if (waker == 0) {
         // The tests, stopped, cannot end and give their number away before this continues them.
-        const timespec poll{0, 1'000'000}, stop{3, 0};
-        for (int polls = 0; !ReadsAsStopped(statPath.c_str()) && polls < 10'000; ++polls) nanosleep(&poll, nullptr);
+        const timespec glance{0, 1'000'000}, stop{3, 0};
+        for (int glances = 0; !ReadsAsStopped(statPath.c_str()) && glances < 10'000; ++glances) nanosleep(&glance, nullptr);
         nanosleep(&stop, nullptr);
         if (getppid() == tests) kill(tests, SIGCONT);
         _exit(0);
