@@ -123,7 +123,9 @@ TEST(HarnessFailureTest, ADeadlineDoesNotPassWhileTheTestsAreStopped) {
     if (waker == 0) {
         // The tests, stopped, cannot end and give their number away before this continues them.
         const timespec glance{0, 1'000'000}, stop{3, 0};
-        for (int glances = 0; !ReadsAsStopped(statPath.c_str()) && glances < 10'000; ++glances) nanosleep(&glance, nullptr);
+        for (int glances = 0; !ReadsAsStopped(statPath.c_str()) && glances < 10'000; ++glances) {
+            nanosleep(&glance, nullptr);
+        }
         nanosleep(&stop, nullptr);
         if (getppid() == tests) kill(tests, SIGCONT);
         _exit(0);
