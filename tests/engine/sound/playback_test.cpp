@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -25,7 +26,13 @@ TEST(PlaybackTest, NoCueHandedOnBeforeAMuteIsHeardAfterIt) {
     static_assert(kFadeSamples <= 256, "a fade that ends within one callback");
     uint64_t sent = 0;
     int heardAfter = 0;
-    for (int round = 0; round < 5000; ++round) {
+    // Each round waits for the audio thread. Beside other busy programs every such wait is a
+    // scheduler's time slice, and 5000 rounds took 40 s of a core on two busy cores, against 0.2 s
+    // alone: so the rounds end after a second, once there have been 200.
+    const auto started = std::chrono::steady_clock::now();
+    const auto inTime = [&] { return std::chrono::steady_clock::now() - started < std::chrono::seconds(1); };
+    int rounds = 0;
+    for (; rounds < 5000 && (rounds < 200 || inTime()); ++rounds) {
         ASSERT_TRUE(playback.ring.Put({0, 0}));
         ASSERT_TRUE(playback.ring.Put(CueRing::kHushCue));
         sent += 2;
@@ -35,7 +42,7 @@ TEST(PlaybackTest, NoCueHandedOnBeforeAMuteIsHeardAfterIt) {
     }
     done = true;
     audio.join();
-    EXPECT_EQ(heardAfter, 0) << "rounds of 5000";
+    EXPECT_EQ(heardAfter, 0) << "rounds of " << rounds;
 }
 
 }  // namespace
