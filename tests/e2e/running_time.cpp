@@ -13,9 +13,9 @@ constexpr milliseconds kLateness{250};
 
 // A thread that notes the time every beat: a gap between two notes, less the lateness allowed,
 // is time in which nothing of this process ran.
-class StopWatch {
+class StopCounter {
 public:
-    StopWatch() : lastBeat(Clock::now()) {
+    StopCounter() : lastBeat(Clock::now()) {
         std::thread([this] {
             while (true) {
                 std::this_thread::sleep_for(kBeat);
@@ -52,6 +52,6 @@ private:
 
 Clock::time_point RunningTime() {
     // Never destroyed: its thread beats until the process ends.
-    static StopWatch* const watch = new StopWatch;
+    static StopCounter* const watch = new StopCounter;
     return watch->RunningTime();
 }
