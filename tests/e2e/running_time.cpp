@@ -11,8 +11,8 @@ constexpr milliseconds kBeat{50};
 // A beat this much later than due is a stop; anything less is a busy machine's scheduling.
 constexpr milliseconds kLateness{250};
 
-// A thread that notes the time every beat: a gap between two notes, less the lateness allowed,
-// is time in which nothing of this process ran.
+// A thread that notes the time every beat: a gap between two notes, less the beat and the lateness
+// allowed, is time in which nothing of this process ran.
 class StopCounter {
 public:
     StopCounter() : lastBeat(Clock::now()) {
