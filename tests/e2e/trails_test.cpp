@@ -148,6 +148,18 @@ TEST_F(WestonTrailsTest, FullscreenEveryPictureIsAWholeFrame) {
     // output, off the squares' places at the start.
     constexpr std::pair<int, int> kPointer{800, 880};
     x.MovePointer(kPointer.first, kPointer.second);
+    // A busy Weston draws the cursor at its new place a while after the move, and until then it
+    // lies where it was, perhaps over a square, whose blend with it is no whole frame.
+    const auto cursorMoved = [&](const Image& shown) {
+        for (int row = kPointer.second; row < kPointer.second + 12; ++row) {
+            for (int column = kPointer.first; column < kPointer.first + 12; ++column) {
+                if (!(shown.At(column, row) == kBlack)) return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(cursorMoved(x.CaptureUntil(output, cursorMoved, Deadline::In(10s))))
+        << "no cursor where the pointer went";
     RandomKeys keys(x, 20261218u);
     int checked = 0;
     keys.PlayFor(kPlay, kSampleEvery, [&] {
