@@ -52,6 +52,6 @@ private:
 
 Clock::time_point RunningTime() {
     // Never destroyed: its thread beats until the process ends.
-    static StopCounter* const watch = new StopCounter;
-    return watch->RunningTime();
+    static StopCounter* const counter = new StopCounter;
+    return counter->RunningTime();
 }
