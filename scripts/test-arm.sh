@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the game for Arm with Debian's cross compilers and tests it under qemu-user: arm64
-# with every test but the minutes of random keys (unit, end-to-end on this machine's X servers and
-# compositors, the package), armhf with its unit tests and its package. Prints one line per
-# architecture: passed, or failed with what failed.
+# with its unit tests, one end-to-end case for each way the game reaches this machine's X servers,
+# compositors and sound servers, and its package; armhf with its unit tests and its package. Prints
+# one line per architecture: passed, or failed with what failed.
 #
 #   scripts/test-arm.sh              arm64, then armhf
 #   scripts/test-arm.sh armhf        one of them
@@ -98,9 +98,10 @@ build_and_test() {
     # The presets say which tests run under emulation, and why.
     local status=0
     ctest --preset "$architecture" >>"$log" 2>&1 || status=1
-    if [[ $architecture == armhf ]]; then
-        ctest --preset armhf-package >>"$log" 2>&1 || status=1
-    fi
+    case "$architecture" in
+        arm64) ctest --preset arm64-e2e >>"$log" 2>&1 || status=1 ;;
+        armhf) ctest --preset armhf-package >>"$log" 2>&1 || status=1 ;;
+    esac
     [[ $status -eq 0 ]] || { echo "$(failures_in "$log")"; return 1; }
 }
 
