@@ -20,8 +20,8 @@ if [[ "${1:-}" == test || "${1:-}" == screenshot ]]; then
     # file, desktop-file-validate (desktop-file-utils), lintian, appstreamcli (appstream) and man
     # (man-db); ccache, the test command's compiler cache; and eu-stack (elfutils), which reads
     # the stacks of a game that stands still for a case's report.
-    packages+=(libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev xvfb openbox weston xwayland x11-utils
-               dpkg-dev file desktop-file-utils lintian appstream man-db ccache elfutils)
+    packages+=(libgtest-dev libbenchmark-dev libxext-dev libxtst-dev libxdamage-dev xvfb openbox weston xwayland
+               x11-utils dpkg-dev file desktop-file-utils lintian appstream man-db ccache elfutils)
     # GNOME's compositor (mutter) and the session bus it needs (dbus-daemon) come without their
     # recommends, some 150 packages of a desktop that the nested compositor does not use; so do
     # the sound servers that the sound cases start: PipeWire with WirePlumber and its PulseAudio

@@ -40,11 +40,12 @@ for architecture in "${architectures[@]}"; do
     esac
 done
 
-# The foreign packages: SDL, Wayland, X11, XTest and Damage, GoogleTest, and what SDL loads at run
-# time rather than links: libdecor's plugin that draws the title bar, and Mesa's EGL and drivers.
+# The foreign packages: SDL, Wayland, X11 with its shared memory, XTest and Damage, GoogleTest, and
+# what SDL loads at run time rather than links: libdecor's plugin that draws the title bar, and
+# Mesa's EGL and drivers.
 foreign_packages() {
     local architecture=$1 package
-    for package in libsdl2-dev libwayland-dev libx11-dev libxtst-dev libxdamage-dev libgtest-dev \
+    for package in libsdl2-dev libwayland-dev libx11-dev libxext-dev libxtst-dev libxdamage-dev libgtest-dev \
                    libdecor-0-plugin-1-cairo libegl-mesa0 libgl1-mesa-dri; do
         echo "$package:$architecture"
     done

@@ -3,11 +3,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -952,8 +954,9 @@ void SteerTowardTheDisc(XClient& x, const Image& shown, std::string& held) {
 Bounds BoundsOf(const Image& image, Rgb color) {
     Bounds bounds{image.width, image.height, -1, -1, 0};
     for (int y = 0; y < image.height; ++y) {
+        const Rgb* row = image.pixels.data() + size_t(y) * size_t(image.width);
         for (int x = 0; x < image.width; ++x) {
-            if (!(image.At(x, y) == color)) continue;
+            if (!(row[x] == color)) continue;
             bounds.left = std::min(bounds.left, x);
             bounds.top = std::min(bounds.top, y);
             bounds.right = std::max(bounds.right, x);
@@ -1021,7 +1024,90 @@ std::optional<std::string> TakeError(Display* display) {
     return error;
 }
 
+XWindowAttributes AttributesOf(Display* display, unsigned long window) {
+    XWindowAttributes attributes;
+    const bool described = XGetWindowAttributes(display, window, &attributes) != 0;
+    if (const auto error = TakeError(display)) throw XRequestFailed("XGetWindowAttributes failed: " + *error);
+    if (!described) throw XRequestFailed("XGetWindowAttributes failed");
+    return attributes;
+}
+
 }  // namespace
+
+// A segment of memory that the X server writes captures into (MIT-SHM), grown to the largest
+// capture yet. Where the server does not offer it, or cannot attach it (it runs on another
+// machine, or in another IPC namespace), Read gives nothing and captures go through the socket.
+class CaptureMemory {
+public:
+    explicit CaptureMemory(Display* connection)
+        : display(connection), usable(XShmQueryExtension(connection) == True) {}
+    // The server lets go of the segment itself as the connection closes.
+    ~CaptureMemory() {
+        if (reserved > 0) shmdt(segment.shmaddr);
+    }
+    CaptureMemory(const CaptureMemory&) = delete;
+    CaptureMemory& operator=(const CaptureMemory&) = delete;
+
+    // The window's contents, or null where shared memory cannot be had. Throws XRequestFailed
+    // where the server refuses the read.
+    XImage* Read(unsigned long window, const XWindowAttributes& attributes) {
+        if (!usable) return nullptr;
+        XImage* image = XShmCreateImage(display, attributes.visual, unsigned(attributes.depth), ZPixmap, nullptr,
+                                        &segment, unsigned(attributes.width), unsigned(attributes.height));
+        if (image == nullptr) return nullptr;
+        if (!Reserve(size_t(image->bytes_per_line) * size_t(image->height))) {
+            XDestroyImage(image);
+            return nullptr;
+        }
+        image->data = segment.shmaddr;
+        const bool read = XShmGetImage(display, window, image, 0, 0, AllPlanes) != 0;
+        const auto error = TakeError(display);
+        if (error || !read) {
+            image->data = nullptr;
+            XDestroyImage(image);
+            throw XRequestFailed("XShmGetImage failed" + (error ? ": " + *error : std::string()));
+        }
+        return image;
+    }
+
+private:
+    bool Reserve(size_t bytes) {
+        if (bytes <= reserved) return true;
+        if (reserved > 0) {
+            XShmDetach(display, &segment);
+            shmdt(segment.shmaddr);
+            reserved = 0;
+        }
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        void* const address = id < 0 ? reinterpret_cast<void*>(-1) : shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+            usable = false;
+            return false;
+        }
+        segment = {};
+        segment.shmid = id;
+        segment.shmaddr = static_cast<char*>(address);
+        segment.readOnly = False;
+        const bool attached = XShmAttach(display, &segment) != 0;
+        const bool refused = TakeError(display).has_value();
+        // Marked for removal once the server holds it: it goes when both let go, even where the
+        // tests are killed.
+        shmctl(id, IPC_RMID, nullptr);
+        if (!attached || refused) {
+            shmdt(address);
+            usable = false;
+            return false;
+        }
+        reserved = bytes;
+        return true;
+    }
+
+    Display* display;
+    bool usable;
+    XShmSegmentInfo segment{};
+    size_t reserved = 0;
+};
 
 XClient::XClient(const std::string& displayName, const std::optional<std::string>& xauthority) {
     XSetErrorHandler(RecordError);
@@ -1045,6 +1131,7 @@ XClient::XClient(const std::string& displayName, const std::optional<std::string
 
 XClient::~XClient() {
     ReleaseAll();
+    captureMemory.reset();
     XCloseDisplay(display);
     const std::lock_guard lock(recordedErrorsMutex);
     recordedErrors.erase(display);
@@ -1122,10 +1209,7 @@ std::string XClient::Title(unsigned long window) {
 }
 
 std::pair<int, int> XClient::Size(unsigned long window) {
-    XWindowAttributes attributes;
-    const bool described = XGetWindowAttributes(display, window, &attributes) != 0;
-    ThrowOnError("XGetWindowAttributes");
-    if (!described) throw XRequestFailed("XGetWindowAttributes failed");
+    const XWindowAttributes attributes = AttributesOf(display, window);
     return {attributes.width, attributes.height};
 }
 
@@ -1138,26 +1222,39 @@ Image XClient::CaptureIfReadable(unsigned long window) {
 }
 
 Image XClient::Capture(unsigned long window) {
-    const auto [width, height] = Size(window);
-    XImage* captured = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    ThrowOnError("XGetImage");
-    if (captured == nullptr) throw XRequestFailed("XGetImage failed");
+    const XWindowAttributes attributes = AttributesOf(display, window);
+    const int width = attributes.width, height = attributes.height;
+    if (!captureMemory) captureMemory = std::make_unique<CaptureMemory>(display);
+    XImage* captured = captureMemory->Read(window, attributes);
+    const bool shared = captured != nullptr;
+    if (!shared) {
+        captured = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        ThrowOnError("XGetImage");
+        if (captured == nullptr) throw XRequestFailed("XGetImage failed");
+    }
     Image image{width, height, {}};
     image.pixels.reserve(size_t(width) * size_t(height));
-    const auto channel = [](unsigned long pixel, unsigned long mask) {
-        return uint8_t((pixel & mask) >> std::countr_zero(mask));
+    const unsigned long redMask = captured->red_mask, greenMask = captured->green_mask, blueMask = captured->blue_mask;
+    const int redShift = std::countr_zero(redMask), greenShift = std::countr_zero(greenMask),
+              blueShift = std::countr_zero(blueMask);
+    // By value, so that the masks stay in registers: this loop is much of the harness's CPU.
+    const auto colorOf = [=](unsigned long pixel) {
+        return Rgb{uint8_t((pixel & redMask) >> redShift), uint8_t((pixel & greenMask) >> greenShift),
+                   uint8_t((pixel & blueMask) >> blueShift)};
     };
     // The usual 32-bit layout is read directly; XGetPixel for every pixel is slow in debug builds.
     const bool direct = captured->bits_per_pixel == 32 &&
                         captured->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(captured->data + ptrdiff_t(y) * captured->bytes_per_line);
-        for (int x = 0; x < width; ++x) {
-            const unsigned long pixel = direct ? row[x] : XGetPixel(captured, x, y);
-            image.pixels.push_back({channel(pixel, captured->red_mask), channel(pixel, captured->green_mask),
-                                    channel(pixel, captured->blue_mask)});
+        if (direct) {
+            for (int x = 0; x < width; ++x) image.pixels.push_back(colorOf(row[x]));
+        } else {
+            for (int x = 0; x < width; ++x) image.pixels.push_back(colorOf(XGetPixel(captured, x, y)));
         }
     }
+    // The segment stays for the next capture.
+    if (shared) captured->data = nullptr;
     XDestroyImage(captured);
     return image;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -132,6 +133,7 @@ private:
 size_t CountIn(const std::string& text, const std::string& what);
 
 class XClient;
+class CaptureMemory;
 
 // The Openbox window manager in the given X server, with its stock configuration (Alt+F4
 // closes, a new window takes the focus) rather than any of the user's. Ready once constructed:
@@ -428,6 +430,9 @@ private:
     void ThrowOnError(const std::string& request);
 
     struct _XDisplay* display = nullptr;
+    // Captures are read into memory shared with the server where it offers that: through the
+    // socket, a picture of the screen took 40 ms of the server's and the tests' CPU.
+    std::unique_ptr<CaptureMemory> captureMemory;
     std::vector<unsigned> pressed;
     int damageEventBase = -1;  // -1 until WatchDrawing or WatchFrames
     unsigned long frameDamage = 0;

@@ -43,6 +43,22 @@ TEST(XClientTest, AWindowThatVanishedIsAnErrorNotTheEndOfTheTests) {
     EXPECT_EQ(x.Size(x.Root()), std::make_pair(1920, 1080));
 }
 
+// The server refuses to read a window that is not on the screen: an error of that capture alone.
+TEST(XClientTest, AnUnmappedWindowIsRefusedAndTheNextCaptureReadsTheScreen) {
+    const XServer server;
+    XClient x(server.Display());
+    Display* other = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(other, nullptr);
+    const Window unmapped = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 100, 100, 0, 0, 0);
+    XSync(other, False);
+
+    EXPECT_THROW(x.Capture(unmapped), XRequestFailed);
+    const Image screen = x.Capture(x.Root());
+    EXPECT_EQ(std::make_pair(screen.width, screen.height), std::make_pair(1920, 1080));
+    EXPECT_EQ(screen.pixels.size(), size_t(1920) * 1080);
+    XCloseDisplay(other);
+}
+
 // A missing helper program or an X server that would not start is reported with its reason, not
 // found later as a window that never came.
 TEST(HarnessFailureTest, SaysWhichProgramCouldNotStartAndWhy) {
