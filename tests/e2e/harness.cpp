@@ -437,7 +437,7 @@ bool MutterNests() {
 
 // Weston on X11 draws with GL by default, which is Mesa's software GL on a machine without a GPU:
 // its cases took three times the CPU that they take with the pixman renderer, for the same
-// pictures. Weston 12 named the choice --renderer and keeps --use-pixman as an old name for it.
+// pictures. Weston 14 and later name the choice --renderer, and keep --use-pixman as an old name.
 const char* WestonPixmanRenderer() {
     static const bool named = OutputOf({"weston", "--help"}).find("--renderer=") != std::string::npos;
     return named ? "--renderer=pixman" : "--use-pixman";
