@@ -48,9 +48,10 @@ bool InTheDisc(int column, int row, int side) {
 
 }  // namespace
 
-std::string SavedForTheReport(const Image& image) {
+std::string SavedForTheReport(const Image& image, const std::string& which) {
     const testing::TestInfo* running = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = running != nullptr ? std::string(running->test_suite_name()) + "." + running->name() : "picture";
+    if (!which.empty()) name += "-" + which;
     std::replace(name.begin(), name.end(), '/', '-');
     const std::string path = testing::TempDir() + "zarvex-" + name + "-" + std::to_string(getpid()) + ".ppm";
     std::FILE* file = std::fopen(path.c_str(), "wb");

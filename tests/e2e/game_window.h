@@ -96,8 +96,9 @@ void ExpectTheCastOnBlack(const Image& image, int left, int top, int scale = 1);
 bool ShowsTheCast(const Image& image);
 
 // Writes the image as a binary PPM file under the test's temporary folder, named after the
-// running case, and gives its path: for the report of a picture that was not as expected.
-std::string SavedForTheReport(const Image& image);
+// running case and `which` of its pictures, and gives its path: for the report of a picture that
+// was not as expected.
+std::string SavedForTheReport(const Image& image, const std::string& which = "");
 
 // Checks that `image` shows the player's and the chaser's squares, 20 field pixels across, whole,
 // in a field as wide as `fieldWidth` window pixels. Edges land on whole pixels, so squares in
