@@ -54,9 +54,11 @@ std::ostream& operator<<(std::ostream& out, const Reading& reading) {
     return out << "read: " << Joined(reading.lines) << "; " << reading.cast;
 }
 
-// Reads the field until `ready` holds for what it says; gives what was read last.
+// Reads the field until `ready` holds for what it says; gives what was read last. A read runs
+// Tesseract once for each line, which takes seconds on a busy machine: within 5 s, a cold run's
+// address build on two cores read the end of a run only from the picture before it.
 template <typename Predicate>
-Reading ReadUntil(XClient& x, const FieldOnScreen& field, Predicate ready, std::chrono::milliseconds within = 5s) {
+Reading ReadUntil(XClient& x, const FieldOnScreen& field, Predicate ready, std::chrono::milliseconds within = 20s) {
     for (const Deadline deadline = Deadline::In(within);;) {
         const Image shown = x.Capture(field.window);
         std::vector<std::string> lines = WordsIn(shown, field.left, field.top, field.width, field.height);
