@@ -1125,6 +1125,7 @@ XClient::XClient(const std::string& displayName, const std::optional<std::string
         }
     }
     if (display == nullptr) throw std::runtime_error("cannot open display " + displayName);
+    captureMemory = std::make_unique<CaptureMemory>(display);
     const std::lock_guard lock(recordedErrorsMutex);
     recordedErrors[display].clear();
 }
@@ -1224,7 +1225,6 @@ Image XClient::CaptureIfReadable(unsigned long window) {
 Image XClient::Capture(unsigned long window) {
     const XWindowAttributes attributes = AttributesOf(display, window);
     const int width = attributes.width, height = attributes.height;
-    if (!captureMemory) captureMemory = std::make_unique<CaptureMemory>(display);
     XImage* captured = captureMemory->Read(window, attributes);
     const bool shared = captured != nullptr;
     if (!shared) {

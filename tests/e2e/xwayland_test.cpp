@@ -104,19 +104,20 @@ TEST_P(XwaylandTest, DrawsTheCastTheKeysSteerAndClosingTheWindowQuits) {
     const Image down = x.CaptureUntil(
         x.Root(), [&](const Image& shown) { return BoundsOf(shown, kBlue).top >= top + 60; }, Deadline::In(5s));
     x.Release("s");
-    if (BoundsOf(down, kBlue).top < top + 60) {
+    const Bounds player = BoundsOf(down, kBlue);
+    if (player.top < top + 60) {
         // A picture a second later tells a run that went slowly, or whose pictures came slowly,
         // from one that stopped (a pause by a focus loss shows its words).
         SleepFor(1s);
         const Image later = x.Capture(x.Root());
         ADD_FAILURE() << "Return did not start the run, or S did not steer it down: the player's top at "
-                      << BoundsOf(down, kBlue).top << " where " << top + 60 << " was due, and at "
+                      << player.top << " where " << top + 60 << " was due, and at "
                       << BoundsOf(later, kBlue).top << " a second later (the pictures: "
                       << SavedForTheReport(down, "due") << ", " << SavedForTheReport(later, "later") << ")\n"
                       << game->Output();
     }
     // The first tick moves the way a fresh run goes, right, and then turns.
-    EXPECT_EQ(BoundsOf(down, kBlue).left, left + 6) << "the run did not turn down after its first tick";
+    EXPECT_EQ(player.left, left + 6) << "the run did not turn down after its first tick";
 
     CloseByTheTitleBarAndExpectQuit();
 }
