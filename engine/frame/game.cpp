@@ -87,8 +87,14 @@ void Game::Start() {
     // Started with the game: a thread that started at the first work asked of it would show as
     // memory that the game took in the middle of a run.
     worker.Begin();
-    // A fatal failure on the render thread ends the sound device's thread before SDL shuts down.
-    SetCleanUpBeforeSdlQuit([](void* game) { return static_cast<Game*>(game)->sound.Close(); }, this);
+    // A fatal failure on the render thread ends the compositor's watch and the sound device's
+    // thread before SDL shuts down.
+    SetCleanUpBeforeSdlQuit(
+        [](void* game) {
+            static_cast<Game*>(game)->compositorWatch.Stop();
+            return static_cast<Game*>(game)->sound.Close();
+        },
+        this);
     std::thread renderThread([this] { loopRender(); });
     loopTick();
     renderThread.join();
@@ -120,6 +126,9 @@ void Game::CreateWindow() {
 
     const WindowSize wanted = Opening.size.width > 0 && Opening.size.height > 0 ? Opening.size : WindowSize{width, height};
     Window = playerWindow.Open(title, wanted, Opening.fullscreen);
+    if (wl_display* const display = WaylandDisplayOf(Window); display != nullptr) {
+        compositorWatch.Start(display, [](const std::string& reason) { ExitWithMessage(reason); });
+    }
     if (!SoundEffects.empty()) sound.Open(SoundEffects, title);
     sound.SetMuted(Opening.muted);
 }
@@ -387,6 +396,7 @@ void Game::CloseWindow(SDL_Window* window) {
     SaveWindowChoice(WindowStateFile, kept);
     controllers.CloseAll();
     const bool soundEnded = sound.Close();
+    compositorWatch.Stop();
     presenter.reset();
     SDL_DestroyWindow(window);
     Window = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/input/controllers.h"
 #include "engine/input/held_inputs.h"
 #include "engine/input/key_binding.h"
+#include "engine/platform/compositor_watch.h"
 #include "engine/platform/worker.h"
 #include "engine/presenters/presenter.h"
 #include "engine/sound/sound_cues.h"
@@ -145,6 +146,9 @@ private:
     int64_t fieldHeight = 0;
     // The window's own keys and state; opened by CreateWindow, then render thread only.
     GameWindow playerWindow;
+    // Ends the game where its Wayland compositor goes away; started by CreateWindow, stopped by
+    // the render thread before the window closes.
+    CompositorWatch compositorWatch;
     bool focusLossPending = false;  // render thread only
     // Made by the first Render and destroyed before the window; render thread only.
     std::unique_ptr<Presenter> presenter;

@@ -4,6 +4,8 @@
 #include <errno.h>  // program_invocation_short_name, a GNU extension
 #include <unistd.h>
 
+#include <atomic>
+
 #include "engine/platform/console.h"
 
 namespace {
@@ -33,6 +35,13 @@ void ExitWithMessageAfterCleanUp(const std::string& message, SDL_Window* window)
 }
 
 void ExitWithMessage(const std::string& message) {
+    // Two threads can meet one failure at once, as the render thread and the compositor's watch
+    // both find a lost compositor: the first reports it and ends the process, the other waits
+    // for that end.
+    static std::atomic<bool> ending = false;
+    if (ending.exchange(true)) {
+        for (;;) pause();
+    }
     ReportToStandardError(message);
     _exit(2);
 }

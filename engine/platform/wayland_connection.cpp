@@ -21,11 +21,16 @@ std::string WaylandConnectionFailure(wl_display* display) {
     return std::string("lost the Wayland compositor: ") + std::strerror(error);
 }
 
-std::string WindowConnectionFailure(SDL_Window* window) {
+wl_display* WaylandDisplayOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
-        return "";
+        return nullptr;
     }
-    return WaylandConnectionFailure(info.info.wl.display);
+    return info.info.wl.display;
+}
+
+std::string WindowConnectionFailure(SDL_Window* window) {
+    wl_display* const display = WaylandDisplayOf(window);
+    return display != nullptr ? WaylandConnectionFailure(display) : "";
 }

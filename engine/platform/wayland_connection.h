@@ -10,6 +10,9 @@ struct wl_display;
 // named. Empty while the connection holds.
 std::string WaylandConnectionFailure(wl_display* display);
 
+// The connection that SDL's Wayland driver made `window` on; nullptr on any other driver.
+wl_display* WaylandDisplayOf(SDL_Window* window);
+
 // The same for the connection of SDL's window, where SDL's Wayland driver made it; empty on any
 // other driver. SDL turns a broken connection into a quit event, which is no player's quit.
 std::string WindowConnectionFailure(SDL_Window* window);

@@ -209,17 +209,19 @@ TEST_P(CompositorLostTest, TheCompositorGoingAwayEndsItWithStatus2AndTheReasonAn
     ASSERT_FALSE(HasFatalFailure());
     compositor->Kill();
     const auto status = game->WaitForExit(Deadline::In(10s));
-    ASSERT_TRUE(status) << "still running without its compositor";
+    ASSERT_TRUE(status) << "still running without its compositor; " << game->Errors() << game->Stacks();
     EXPECT_EQ(game->Output().find("Quit"), std::string::npos) << game->Output();
     // Where libdecor draws the title bar through GTK (Debian 13 and later, on a compositor that
     // leaves decorations to its clients), GTK holds a connection to the compositor of its own,
-    // and ends the process with _exit(1) when that breaks, whoever else reads theirs first: "Gdk-
-    // Message: ... Error reading events from display: Broken pipe", or its like for a dispatch or
-    // a flush.
+    // and ends the process with _exit(1) where its main loop, run inside SDL's event pump, finds
+    // that broken before the game's watch of its own has ended the game: "Gdk-Message: ... Lost
+    // connection to Wayland compositor.", "Error reading events from display: Broken pipe", or
+    // their like for a dispatch or a flush. Rare, since the watch waits in the socket.
     const std::string errors = game->Errors();
     const size_t gtkSaid = errors.find("Gdk-Message");
     if (WIFEXITED(*status) && WEXITSTATUS(*status) == 1 && gtkSaid != std::string::npos &&
-        errors.find("display", gtkSaid) != std::string::npos) {
+        (errors.find("display", gtkSaid) != std::string::npos ||
+         errors.find("Lost connection to Wayland compositor", gtkSaid) != std::string::npos)) {
         std::printf("GTK ended the game for its own lost connection\n");
         return;
     }
