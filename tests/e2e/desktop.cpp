@@ -14,11 +14,14 @@ int Difference(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) 
 // The middle of the first glyph from the right among columns [left, right) and rows
 // [top, bottom) of a title bar whose colour in row y is barColour(y), or nothing. Columns from
 // the right: the first with glyph pixels starts the glyph, the first without after it ends it.
-// A column that differs all the way down is a border of the window or of a button, not a glyph.
+// A column that differs all the way down is a border of the window or of a button, not a glyph;
+// nor is a mark narrower or lower than a glyph, as the window's rounded corner is while GTK has
+// drawn the bar but not yet its buttons.
 template <typename BarColour>
 std::optional<std::pair<int, int>> FirstGlyphFromTheRight(const Image& desktop, int left, int right, int top,
                                                           int bottom, BarColour barColour) {
-    constexpr int kGlyph = 96;  // colour difference of a glyph's pixel from the bar
+    constexpr int kGlyph = 96;       // colour difference of a glyph's pixel from the bar
+    constexpr int kSmallestSide = 4;  // pixels; a close button's cross is about 8 by 8
     int glyphRight = -1;
     int glyphLeft = -1;
     int glyphTop = bottom;
@@ -35,7 +38,13 @@ std::optional<std::pair<int, int>> FirstGlyphFromTheRight(const Image& desktop, 
         }
         const bool border = count == bottom - top;
         if (count == 0 || border) {
-            if (glyphRight >= 0) break;
+            if (glyphRight < 0) continue;
+            if (glyphRight - glyphLeft + 1 >= kSmallestSide && glyphBottom - glyphTop + 1 >= kSmallestSide) {
+                return std::make_pair((glyphLeft + glyphRight) / 2, (glyphTop + glyphBottom) / 2);
+            }
+            glyphRight = -1;
+            glyphTop = bottom;
+            glyphBottom = top;
             continue;
         }
         if (glyphRight < 0) glyphRight = x;
@@ -43,8 +52,7 @@ std::optional<std::pair<int, int>> FirstGlyphFromTheRight(const Image& desktop, 
         glyphTop = std::min(glyphTop, columnTop);
         glyphBottom = std::max(glyphBottom, columnBottom);
     }
-    if (glyphRight < 0) return std::nullopt;
-    return std::make_pair((glyphLeft + glyphRight) / 2, (glyphTop + glyphBottom) / 2);
+    return std::nullopt;
 }
 
 // A bar of one colour right above the drawing area, as libdecor's plugins draw it: its colour is
@@ -148,22 +156,36 @@ void DesktopTest::StartAndWaitForThePrompt(const Environment& changes, const std
 }
 
 void DesktopTest::ClickTheCloseButtonAndExpectQuit() {
+    // Found once: after a click that was lost, the cursor on the button hides its glyph, and a
+    // second look would take the cursor for it.
+    const auto button = CloseButtonOnTheDesktop();
+    const Image found = x.Capture(x.Root());
+    ASSERT_TRUE(button) << "no close button in the title bar above (" << left + 1280 << ", " << top
+                        << "); the desktop: " << SavedForTheReport(found);
     for (int click = 1; click <= 3; ++click) {
-        ClickTheCloseButton();
-        if (HasFatalFailure() || game->WaitForExit(Deadline::In(4s))) break;
+        ClickTheCloseButton(*button);
+        if (game->WaitForExit(Deadline::In(4s))) break;
         std::printf("the game was still running 4 s after click %d on the close button\n", click);
+        if (click == 3) {
+            std::printf("the button taken at (%d, %d) above the corner (%d, %d) in %s; the desktop then: %s\n",
+                        button->first, button->second, left + 1280, top, SavedForTheReport(found, "found").c_str(),
+                        SavedForTheReport(x.Capture(x.Root()), "clicked").c_str());
+        }
+        // The pointer leaves the title bar, so that the next click comes to it as a hand's does.
+        x.MovePointer(1590, 890);
+        SleepFor(100ms);
     }
     ExpectQuit();
 }
 
-void DesktopTest::ClickTheCloseButton() {
+std::optional<std::pair<int, int>> DesktopTest::CloseButtonOnTheDesktop() {
     // libdecor may draw the title bar a moment after the window's first frame.
     const auto findButton = [&](const Image& shown) { return CloseButtonOn(shown, left + 1280, top); };
-    const Image desktop = x.CaptureUntil(
-        x.Root(), [&](const Image& shown) { return findButton(shown).has_value(); }, Deadline::In(5s));
-    const auto button = findButton(desktop);
-    ASSERT_TRUE(button) << "no close button in the title bar above (" << left + 1280 << ", " << top
-                        << "); the desktop: " << SavedForTheReport(desktop);
+    return findButton(x.CaptureUntil(
+        x.Root(), [&](const Image& shown) { return findButton(shown).has_value(); }, Deadline::In(5s)));
+}
+
+void DesktopTest::ClickTheCloseButton(std::pair<int, int> button) {
     // libdecor's plugins find the button under the pointer when the pointer moves, not when it
     // enters the title bar. So the pointer comes from a few pixels away, as a hand moves, and
     // goes on moving a pixel to and fro on the glyph until the button lights up: then the
@@ -172,22 +194,22 @@ void DesktopTest::ClickTheCloseButton() {
     // does not cover it; a plugin that lights nothing there gets a few seconds of moves.
     const Image before = x.Capture(x.Root());
     const auto lit = [&](const Image& shown) {
-        for (int row = button->second - 8; row < button->second - 3; ++row) {
-            for (int column = button->first - 8; column < button->first - 3; ++column) {
+        for (int row = button.second - 8; row < button.second - 3; ++row) {
+            for (int column = button.first - 8; column < button.first - 3; ++column) {
                 if (!(shown.At(column, row) == before.At(column, row))) return true;
             }
         }
         return false;
     };
-    x.MovePointer(button->first - 4, button->second - 2);
+    x.MovePointer(button.first - 4, button.second - 2);
     SleepFor(100ms);
     const Deadline moving = Deadline::In(3s);
     for (int step = 0; !moving.Passed(); ++step) {
-        x.MovePointer(button->first + step % 2, button->second);
+        x.MovePointer(button.first + step % 2, button.second);
         if (lit(x.CaptureUntil(x.Root(), lit, Deadline::In(300ms)))) break;
     }
     SleepFor(200ms);
-    x.Click(button->first, button->second);
+    x.Click(button.first, button.second);
 }
 
 Bounds DesktopTest::PlayerOnTheDesktop() { return BoundsOf(x.Capture(x.Root()), kBlue); }

@@ -47,7 +47,9 @@ protected:
     // the click is made up to three times. A game that ignores the close button fails all three,
     // and each repeat is reported.
     void ClickTheCloseButtonAndExpectQuit();
-    void ClickTheCloseButton();
+    // The close button's glyph in the title bar above the drawing area's top-right corner.
+    std::optional<std::pair<int, int>> CloseButtonOnTheDesktop();
+    void ClickTheCloseButton(std::pair<int, int> button);
 
     Bounds PlayerOnTheDesktop();
     // The player stands still until Return, then runs right along the top edge.

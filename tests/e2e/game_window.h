@@ -58,7 +58,8 @@ protected:
     // Waits for the game to end by itself and expects exit status 0.
     void ExpectExit() {
         const auto status = game->WaitForExit(Deadline::In(10s));
-        ASSERT_TRUE(status) << "still running";
+        ASSERT_TRUE(status) << "still running; stderr: " << game->Errors() << "\nthe game's threads:\n"
+                            << game->Stacks();
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
             << "wait status " << *status << "; stderr: " << game->Errors();
     }
