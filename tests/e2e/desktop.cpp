@@ -20,7 +20,7 @@ int Difference(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) 
 template <typename BarColour>
 std::optional<std::pair<int, int>> FirstGlyphFromTheRight(const Image& desktop, int left, int right, int top,
                                                           int bottom, BarColour barColour) {
-    constexpr int kGlyph = 96;       // colour difference of a glyph's pixel from the bar
+    constexpr int kGlyph = 96;        // colour difference of a glyph's pixel from the bar
     constexpr int kSmallestSide = 4;  // pixels; a close button's cross is about 8 by 8
     int glyphRight = -1;
     int glyphLeft = -1;
