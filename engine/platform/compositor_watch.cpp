@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -65,6 +64,6 @@ void CompositorWatch::Run() {
     if (waits[1].revents != 0 || waits[0].revents == 0) return;
     ReadTheLastWords(display);
     std::string reason = WaylandConnectionFailure(display);
-    if (reason.empty()) reason = std::string("lost the Wayland compositor: ") + std::strerror(EPIPE);
+    if (reason.empty()) reason = LostCompositorReason(EPIPE);
     onLost(reason);
 }

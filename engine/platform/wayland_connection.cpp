@@ -18,6 +18,10 @@ std::string WaylandConnectionFailure(wl_display* display) {
         return "the Wayland compositor ended the connection for a protocol error: " + name + "@" +
                std::to_string(objectId) + ", error " + std::to_string(code);
     }
+    return LostCompositorReason(error);
+}
+
+std::string LostCompositorReason(int error) {
     return std::string("lost the Wayland compositor: ") + std::strerror(error);
 }
 

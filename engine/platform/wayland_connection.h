@@ -10,6 +10,9 @@ struct wl_display;
 // named. Empty while the connection holds.
 std::string WaylandConnectionFailure(wl_display* display);
 
+// The reason for a connection lost with `error` (an errno value) and no protocol error.
+std::string LostCompositorReason(int error);
+
 // The connection that SDL's Wayland driver made `window` on; nullptr on any other driver.
 wl_display* WaylandDisplayOf(SDL_Window* window);
 
