@@ -158,8 +158,8 @@ void DesktopTest::StartAndWaitForThePrompt(const Environment& changes, const std
 void DesktopTest::ClickTheCloseButtonAndExpectQuit() {
     // Found once: after a click that was lost, the cursor on the button hides its glyph, and a
     // second look would take the cursor for it.
-    const auto button = CloseButtonOnTheDesktop();
-    const Image found = x.Capture(x.Root());
+    Image found;
+    const auto button = CloseButtonOnTheDesktop(found);
     ASSERT_TRUE(button) << "no close button in the title bar above (" << left + 1280 << ", " << top
                         << "); the desktop: " << SavedForTheReport(found);
     for (int click = 1; click <= 3; ++click) {
@@ -178,11 +178,12 @@ void DesktopTest::ClickTheCloseButtonAndExpectQuit() {
     ExpectQuit();
 }
 
-std::optional<std::pair<int, int>> DesktopTest::CloseButtonOnTheDesktop() {
+std::optional<std::pair<int, int>> DesktopTest::CloseButtonOnTheDesktop(Image& lookedAt) {
     // libdecor may draw the title bar a moment after the window's first frame.
     const auto findButton = [&](const Image& shown) { return CloseButtonOn(shown, left + 1280, top); };
-    return findButton(x.CaptureUntil(
-        x.Root(), [&](const Image& shown) { return findButton(shown).has_value(); }, Deadline::In(5s)));
+    lookedAt = x.CaptureUntil(
+        x.Root(), [&](const Image& shown) { return findButton(shown).has_value(); }, Deadline::In(5s));
+    return findButton(lookedAt);
 }
 
 void DesktopTest::ClickTheCloseButton(std::pair<int, int> button) {

@@ -47,8 +47,9 @@ protected:
     // the click is made up to three times. A game that ignores the close button fails all three,
     // and each repeat is reported.
     void ClickTheCloseButtonAndExpectQuit();
-    // The close button's glyph in the title bar above the drawing area's top-right corner.
-    std::optional<std::pair<int, int>> CloseButtonOnTheDesktop();
+    // The close button's glyph in the title bar above the drawing area's top-right corner, and
+    // in `lookedAt` the picture it was looked for in last.
+    std::optional<std::pair<int, int>> CloseButtonOnTheDesktop(Image& lookedAt);
     void ClickTheCloseButton(std::pair<int, int> button);
 
     Bounds PlayerOnTheDesktop();
