@@ -232,7 +232,8 @@ TEST_P(CompositorLostTest, TheCompositorGoingAwayEndsItWithStatus2AndTheReasonAn
 INSTANTIATE_TEST_SUITE_P(Compositors, CompositorLostTest,
                          ::testing::Combine(::testing::Values(Compositor::Kind::Weston, Compositor::Kind::Labwc,
                                                               Compositor::Kind::Mutter),
-                                            ::testing::Bool()),
+                                            // Xlib's Bool macro, in the same compile, hides ::testing::Bool.
+                                            ::testing::Values(false, true)),
                          [](const auto& test) {
                              return ::testing::PrintToString(std::get<0>(test.param)) +
                                     (std::get<1>(test.param) ? "OwnBuffers" : "SdlsSurface");
