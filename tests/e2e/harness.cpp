@@ -435,6 +435,14 @@ bool MutterNests() {
     return nests;
 }
 
+// Weston on X11 draws with GL by default, which is Mesa's software GL on a machine without a GPU:
+// its cases took three times the CPU that they take with the pixman renderer, for the same
+// pictures. Weston 14 and later name the choice --renderer, and keep --use-pixman as an old name.
+const char* WestonPixmanRenderer() {
+    static const bool named = OutputOf({"weston", "--help"}).find("--renderer=") != std::string::npos;
+    return named ? "--renderer=pixman" : "--use-pixman";
+}
+
 }  // namespace
 
 namespace {
@@ -576,6 +584,7 @@ Compositor::Compositor(const std::string& display, Kind kind, Xwayland xwayland,
     } else if (kind == Kind::Weston) {
         std::vector<std::string> command{"weston",
                                          "--backend=x11-backend.so",
+                                         WestonPixmanRenderer(),
                                          "--socket=" + socket,
                                          "--width=" + std::to_string(output.width),
                                          "--height=" + std::to_string(output.height),
@@ -703,8 +712,9 @@ Compositor::Compositor(const std::string& display, CompositorOutput first, Compo
                     << "\nscale=" << output.scale << "\n";
         }
     }
-    server.emplace(std::vector<std::string>{"weston", "--backend=x11-backend.so", "--socket=" + socket,
-                                            "--output-count=2", "--idle-time=0", "--config=" + config},
+    server.emplace(std::vector<std::string>{"weston", "--backend=x11-backend.so", WestonPixmanRenderer(),
+                                            "--socket=" + socket, "--output-count=2", "--idle-time=0",
+                                            "--config=" + config},
                    Environment{{"DISPLAY", display},
                                {"XDG_RUNTIME_DIR", runtime.Path()},
                                {"WAYLAND_DISPLAY", std::nullopt}});
