@@ -7,10 +7,11 @@
 # line: passed, or failed with what failed. The log also gets the key codes that the
 # distribution's SDL gives under several keyboard layouts (scripts/keymaps.sh).
 #
-#   scripts/test-distros.sh              Debian 12, Debian 13, Debian testing
-#   scripts/test-distros.sh --prepare    only steps 1 to 3 and the test command's installs, each
-#                                        chroot left for a later run to take; CI runs this beside
-#                                        the test command, since it mostly waits for apt
+#   scripts/test-distros.sh              Debian 13, Debian testing, Debian 12
+#   scripts/test-distros.sh --prepare    only steps 1 to 3, the test command's installs and its
+#                                        first build, at the lowest priority, each chroot left for
+#                                        a later run to take, which waits for it; CI runs this
+#                                        beside the test command
 #   scripts/test-distros.sh trixie-sdl2-compat
 #                                        Debian 13 with SDL 3 under sdl2-compat (not in CI:
 #                                        testing's SDL 2 is sdl2-compat already, and newer)
@@ -30,6 +31,7 @@
 #                2. the user clones the checkout
 #                3. play: the play command, until its window shows on a private Xvfb
 #                   and the installs of the test command
+#   build_ahead     with --prepare, the test command's first build
 #   test_one     4. the test command, with the builds that builds_of gives
 #                5. the key codes by layout, for the log
 # Every command runs in the chroot in a PID namespace of its own (in_chroot), which ends whatever
@@ -47,7 +49,8 @@ mkdir -p "$cache" "$logs"
 prepare_only=""
 [[ ${1:-} == --prepare ]] && { prepare_only=yes; shift; }
 runs=("$@")
-[[ ${#runs[@]} -eq 0 ]] && runs=(bookworm trixie forky)
+# Debian 12 last, since it takes no builds: whatever its preparation takes is done beside the others.
+[[ ${#runs[@]} -eq 0 ]] && runs=(trixie forky bookworm)
 for run in "${runs[@]}"; do
     case "$run" in
         bookworm | trixie | trixie-sdl2-compat | forky | trixie-arm64) ;;
@@ -56,9 +59,35 @@ for run in "${runs[@]}"; do
     esac
 done
 
+# Each run's chroot has a lock, which its preparation holds: the tests of a run wait for a
+# preparation going on beside them, and no chroot is prepared twice at once. A preparation takes
+# the locks of all its runs before anything else, so that tests started after it wait for it.
+declare -A run_locks=()
+lock_run() {
+    local fd
+    exec {fd}>"$cache/run-$1.lock"
+    flock "$fd"
+    run_locks[$1]=$fd
+}
+# The programs a run started may still hold the lock's file open: it is unlocked before it is closed.
+unlock_run() {
+    local fd=${run_locks[$1]:-}
+    [[ -n $fd ]] || return 0
+    flock --unlock "$fd"
+    exec {fd}>&-
+    unset "run_locks[$1]"
+}
+
+if [[ -n $prepare_only ]]; then
+    for run in "${runs[@]}"; do lock_run "$run"; done
+fi
+
 packages=(debootstrap xvfb x11-utils)
 [[ " ${runs[*]} " == *" trixie-arm64 "* ]] && packages+=(qemu-user-static)
 install_missing "${packages[@]}" >/dev/null
+# A preparation runs beside other work, and takes only the CPU that it leaves idle; apt on this
+# machine, above, waits for no one.
+[[ -n $prepare_only ]] && renice -n 19 -p $$ >/dev/null
 
 # The first Debian archive this machine's apt sources name, from deb822 .sources files or from
 # one-line sources.list entries; the security archive is not one.
@@ -229,14 +258,25 @@ prepare_one() {
     fi
     as_user "$root" "git clone --quiet /srv/zarvex.git zarvex" >>"$log" 2>&1 || { echo "the clone failed"; return 1; }
 
-    echo "=== play command ===" >>"$log"
+    echo "=== play command ($(date +%T)) ===" >>"$log"
     # Installing and building under emulation take many times as long.
     local limit=1800
     [[ $(architecture_of "$run") != "$(dpkg --print-architecture)" ]] && limit=10800
     play "$root" "$log" "$limit" || { echo "the play command showed no window titled Zarvex"; return 1; }
-    echo "=== what the test command installs ===" >>"$log"
+    echo "=== what the test command installs ($(date +%T)) ===" >>"$log"
     as_user "$root" "cd zarvex && scripts/install-deps.sh test" >>"$log" 2>&1 ||
         { echo "installing the test command's packages failed: $(failures_in "$log")"; return 1; }
+}
+
+# The first build of the test command, made ahead; the test command brings it up to date, and
+# reports it if it failed here.
+build_ahead() {
+    local run=$1 root=$cache/run-$1 log=$logs/$1.log first
+    first=$(builds_of "$run")
+    first=${first%% *}
+    [[ -n $first ]] || return 0
+    echo "=== the $first build, ahead ($(date +%T)) ===" >>"$log"
+    as_user "$root" "cd zarvex && scripts/test.sh --build-only $first" >>"$log" 2>&1 || true
 }
 
 # Steps 4 and 5, in a prepared chroot.
@@ -244,7 +284,7 @@ test_one() {
     local run=$1 root=$cache/run-$1 log=$logs/$1.log builds
     builds=$(builds_of "$run")
     [[ -n $builds ]] || return 0
-    echo "=== test command ===" >>"$log"
+    echo "=== test command ($(date +%T)) ===" >>"$log"
     if ! as_user "$root" "cd zarvex && scripts/test.sh $builds" >>"$log" 2>&1; then
         local tests
         tests=$(failures_in "$log")
@@ -253,7 +293,7 @@ test_one() {
     fi
     # A measurement for the log, not a test: what this distribution's SDL gives the letter keys
     # under several keyboard layouts.
-    echo "=== key codes by layout ===" >>"$log"
+    echo "=== key codes by layout ($(date +%T)) ===" >>"$log"
     as_user "$root" "cd zarvex && scripts/keymaps.sh build-plain" >>"$log" 2>&1 || true
     if [[ $run == *-sdl2-compat ]] && ! in_chroot "$root" dpkg-query -W -f='${Status}' libsdl2-compat-dev |
         grep -q "install ok installed"; then
@@ -294,17 +334,27 @@ keep_pictures() {
 
 # An interrupted run still cleans up after itself.
 trap 'exit 130' INT TERM
-status=0
-for run in "${runs[@]}"; do
-    started=$SECONDS
-    trap 'remove_chroot "$cache/run-$run"; rm -f "$(prepared "$run")"' EXIT
-    if [[ -n $prepare_only ]]; then
+if [[ -n $prepare_only ]]; then
+    # In the order the runs test, each handed over once its first build is made.
+    for run in "${runs[@]}"; do
+        trap 'remove_chroot "$cache/run-$run"; rm -f "$(prepared "$run")"' EXIT
         prepare_and_record "$run"
         trap - EXIT
-        continue
-    fi
+        [[ -z $(preparation_failure "$run") ]] && build_ahead "$run"
+        unlock_run "$run"
+    done
+    exit 0
+fi
+status=0
+for run in "${runs[@]}"; do
+    waited=$SECONDS
+    lock_run "$run"
+    started=$SECONDS
+    trap 'remove_chroot "$cache/run-$run"; rm -f "$(prepared "$run")"' EXIT
     if ! [[ -f $(prepared "$run") && -d $cache/run-$run && $(head -n 1 "$(prepared "$run")") == "$commit" ]]; then
         prepare_and_record "$run"
+    else
+        echo "=== prepared beside, waited $((started - waited)) s for it ===" >>"$logs/$run.log"
     fi
     outcome=$(preparation_failure "$run")
     if [[ -z $outcome ]] && outcome=$(test_one "$run"); then
@@ -317,6 +367,7 @@ for run in "${runs[@]}"; do
     remove_chroot "$cache/run-$run" || status=1
     rm -f "$(prepared "$run")"
     trap - EXIT
+    unlock_run "$run"
     job_line "$run" "$result" "$started" "$logs/$run.log"
 done
 [[ -n $foreign && -z $prepare_only ]] && "$repo/scripts/register-qemu.sh" --no-setuid "$foreign" >/dev/null

@@ -3,12 +3,15 @@
 # tests start X servers of their own) in three builds: plain, under ThreadSanitizer, and under
 # AddressSanitizer with UndefinedBehaviorSanitizer and LeakSanitizer. Name builds to run only
 # those: scripts/test.sh plain thread address. Each build is the CMake preset of its name
-# (CMakePresets.json), in build-NAME.
+# (CMakePresets.json), in build-NAME. With --build-only first, it only builds them, for a run of
+# their cases that comes later.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 scripts/install-deps.sh test
 
+build_only=""
+[[ ${1:-} == --build-only ]] && { build_only=yes; shift; }
 builds=("$@")
 [[ ${#builds[@]} -eq 0 ]] && builds=(plain thread address)
 for build in "${builds[@]}"; do
@@ -42,6 +45,7 @@ for index in "${!builds[@]}"; do
     echo "=== $build build ==="
     cmake --preset "$build"
     cmake --build --preset "$build" --parallel "$(nproc)"
+    [[ -n $build_only ]] && continue
     next=${builds[index + 1]:-}
     if [[ -n $next ]]; then
         # A session of its own, so that the whole build can be stopped with the script.
