@@ -243,8 +243,10 @@ TEST_P(SoundTest, AStartAScoreAndADeathAreHeardInTheirOrderFromAStreamNamedZarve
         // Effects that came so close together that they ran into one burst (a score right after
         // the start, a death right after the score) are played again, on a recording of their own;
         // so is a second point right after the first, where the disc jumped onto the player.
-        // Heard out first, so that a recording made again starts in silence.
-        const size_t heard = WaitUntilHeard(0);
+        // Heard out first, so that a recording made again starts in silence: a loaded server
+        // plays an effect well after the game has printed it, so this waits for every effect, or
+        // until the deadline where some ran into one.
+        const size_t heard = WaitUntilHeard(expected.size());
         const bool onePoint = ScoresIn(game->Output()) == scoresBefore + 1;
         if ((onePoint && heard == expected.size()) || attempt == 5) break;
         recording.emplace(*sound);
