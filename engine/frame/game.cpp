@@ -106,13 +106,15 @@ void Game::CreateWindow() {
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
 
     RefuseSeatlessWaylandWhereSdlWouldCrash();
+    // SDL's X11 driver keeps the handlers it finds in SDL_Init for its last requests, in SDL_Quit.
+    if (XServerReachable()) ReportLostXServer();
     // The controllers and the sound start once the first frame shows: a game without either
     // still plays.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) ExitAfterFailedInit();
     RefuseHeadlessFallback();
     // SDL's X11 driver opens its connection in SDL_Init, and its window creation already talks
-    // over it: a server lost from here on must give the game's report too. SDL sets no handler
-    // of its own for a broken connection, then or later.
+    // over it. It put a handler of its own for refused requests in place there, which the game's
+    // replaces; it sets none for a broken connection, then or later.
     if (CurrentVideoDriverName() == "x11") ReportLostXServer();
     PreferDirectSurfaceOnX11();
 

@@ -39,8 +39,8 @@ void SoundOutput::Open(const std::vector<SoundEffect>& effects, const std::strin
     }
     QuietenAlsa();
     // Nothing here takes note of a sound device that comes. SDL hands each to the event queue from
-    // the thread that found it, the sound thread among them, and SDL 2 then wakes the render
-    // thread's wait with a message to the window, which can race the window's end.
+    // the thread that found it, the sound thread among them, and SDL 2 would wake the render
+    // thread's wait for it with a message to the window, for nothing.
     SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
     playback = std::make_shared<Playback>(MakeSoundBank(effects));
     SDL_AudioSpec wanted{};

@@ -178,6 +178,27 @@ TEST(GameFailureTest, ARequestTheXServerRefusesEndsItWithStatus2AndAReport) {
     }
 }
 
+// SDL wakes its event loop, waiting on the render thread while another thread adds an event, with
+// an event sent to the window; on a busy machine the server took one after the window was gone.
+// Its refusal, read at SDL's next flush under the game's handler or in SDL_Quit under Xlib's own,
+// would end the game with status 2, or its quit with status 1.
+TEST(GameFailureTest, AnEventSentToTheWindowGoneLeavesTheQuitClean) {
+    XServer server;
+    GameProcess game(server.Display(), PreloadInTheGame(ZARVEX_SEND_TO_A_WINDOW_GONE));
+    ASSERT_TRUE(game.WaitForOutput("Press RETURN to start\n", Deadline::In(10s))) << game.Errors();
+    {
+        XClient x(server.Display());
+        const unsigned long window = x.WaitForWindow("Zarvex", Deadline::In(10s));
+        ASSERT_NE(window, 0u) << game.Errors();
+        x.Close(window);
+    }
+    const auto status = game.WaitForExit(Deadline::In(10s));
+    ASSERT_TRUE(status) << "still running after its window was closed";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << "; " << game.Errors();
+    EXPECT_TRUE(game.Output().ends_with("Quit\n")) << game.Output();
+    EXPECT_FALSE(HasSanitizerReport(game.Errors())) << game.Errors();
+}
+
 // Weston with no input devices at all, as a kiosk with only a game controller plugged in: its
 // headless backend announces no seat.
 class SeatlessCompositor {
