@@ -44,12 +44,15 @@ TEST_F(WindowManagerTest, ARunPausesWhileAnotherWindowHasTheFocusAndAKeyReleased
     x.Activate(window);
     ASSERT_TRUE(WaitForFocus(window)) << "the game's window did not get the focus back";
     ASSERT_TRUE(WaitForActive(window)) << "the window manager did not take the game's window as active";
-    // The run paused when the focus went, and the focus coming back does not go on with it.
-    const Bounds paused = PlayerIn(x.Capture(window));
+    // The run paused when the focus went, and the focus coming back does not go on with it. The
+    // window, raised over the other, shows the player again once the game has drawn it there.
+    const auto drawn = [](const Image& shown) { return !PlayerIn(shown).Empty(); };
+    const Bounds paused = PlayerIn(x.CaptureUntil(window, drawn, Deadline::In(3s)));
+    ASSERT_FALSE(paused.Empty()) << "no player in the window raised again; output: " << game->Output();
     SleepFor(200ms);
     const Bounds stillPaused = PlayerIn(x.Capture(window));
     EXPECT_EQ(std::make_pair(stillPaused.left, stillPaused.top), std::make_pair(paused.left, paused.top))
-        << "the run went on without the focus";
+        << "the run went on without the focus; output: " << game->Output();
     x.Tap("Return");
     // Held for many ticks: D turns the player right unless S is still held, since S wins over D.
     x.Press("d");
