@@ -244,6 +244,26 @@ protected:
         }
         return 0;
     }
+    // The device opens on the sound thread as the game starts, and a cue asked for before it is
+    // open waits for it 100 ms at most: under emulation on a busy machine, the start's ran out.
+    void WaitForTheDevice() {
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10); OpenDevice() == 0;) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the device did not open";
+            RenderFor(std::chrono::milliseconds(10));
+        }
+    }
+    // Escape, pausing and unpausing, until its effect is heard, for 10 s at most: the cue that
+    // opens the device again is dropped where the open takes longer than a cue stays due.
+    bool EscapeUntilHeard() {
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             std::chrono::steady_clock::now() < deadline;) {
+            const ZarvexSound cue = zarvex->IsPaused ? kSoundUnpause : kSoundPause;
+            game.HandleEvent(Press(SDLK_ESCAPE));
+            game.HandleEvent(Release(SDLK_ESCAPE));
+            if (RenderAndHear(cue, 0, std::chrono::milliseconds(300))) return true;
+        }
+        return false;
+    }
     size_t LengthOf(ZarvexSound effect) const { return Synthesise(effects[effect], 0, kSampleRate).size(); }
     std::vector<int16_t> Written() const {
         std::ifstream file(writtenTo, std::ios::binary);
@@ -273,6 +293,8 @@ protected:
 TEST_F(DiskSoundTest, TheStartAScoreAndADeathAreWrittenWholeAndInTheirOrder) {
     // Each effect is looked for after the whole of the one before: found, it came in its order
     // and nothing overlapped it.
+    WaitForTheDevice();
+    ASSERT_FALSE(HasFatalFailure());
     game.HandleEvent(Press(SDLK_RETURN));
     game.HandleEvent(Release(SDLK_RETURN));
     const std::optional<size_t> start = RenderAndHear(kSoundStart, 0);
@@ -341,6 +363,8 @@ TEST_F(FirstFrameDiskSoundTest, ACueThatWaitedPastItsTimeForTheDeviceIsDroppedNo
 // driver's file in a folder that is not there), a later cue tries again, and is heard once the
 // folder is there; so is one after the device went away.
 TEST_F(DiskSoundTest, AReopenThatFailedAndADeviceThatWentAwayAreTriedAgainAtALaterCue) {
+    WaitForTheDevice();
+    ASSERT_FALSE(HasFatalFailure());
     game.HandleEvent(Press(SDLK_RETURN));
     game.HandleEvent(Release(SDLK_RETURN));
     ASSERT_TRUE(RenderAndHear(kSoundStart, 0)) << SamplesWritten() << " samples written";
@@ -361,16 +385,8 @@ TEST_F(DiskSoundTest, AReopenThatFailedAndADeviceThatWentAwayAreTriedAgainAtALat
     ASSERT_EQ(OpenDevice(), 0u) << "the disk driver opened a file in a folder that is not there";
     std::filesystem::create_directory(notYet);
     // The next try comes with the first cue a second or more after the failure was seen, which
-    // a loaded machine may take a while to see: Escape, pausing and unpausing, until one is heard.
-    bool heardAgain = false;
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-         !heardAgain && std::chrono::steady_clock::now() < deadline;) {
-        const ZarvexSound cue = zarvex->IsPaused ? kSoundUnpause : kSoundPause;
-        game.HandleEvent(Press(SDLK_ESCAPE));
-        game.HandleEvent(Release(SDLK_ESCAPE));
-        heardAgain = RenderAndHear(cue, 0, std::chrono::milliseconds(300)).has_value();
-    }
-    ASSERT_TRUE(heardAgain) << "the device did not open again after a failed open";
+    // a loaded machine may take a while to see.
+    ASSERT_TRUE(EscapeUntilHeard()) << "the device did not open again after a failed open";
 
     SDL_Event removed{};
     removed.type = SDL_AUDIODEVICEREMOVED;
@@ -379,10 +395,7 @@ TEST_F(DiskSoundTest, AReopenThatFailedAndADeviceThatWentAwayAreTriedAgainAtALat
     game.HandleEvent(removed);
     RenderFor(std::chrono::milliseconds(100));
     std::filesystem::remove(writtenTo);
-    const ZarvexSound cue = zarvex->IsPaused ? kSoundUnpause : kSoundPause;
-    game.HandleEvent(Press(SDLK_ESCAPE));
-    game.HandleEvent(Release(SDLK_ESCAPE));
-    EXPECT_TRUE(RenderAndHear(cue, 0)) << "the device did not open again after it went away";
+    EXPECT_TRUE(EscapeUntilHeard()) << "the device did not open again after it went away";
     std::filesystem::remove_all(notYet);
 }
 
