@@ -109,7 +109,7 @@ void SteerToTheDisc(XClient& x, unsigned long window, GameProcess& game, size_t 
     std::string held;
     for (const Deadline deadline = Deadline::In(20s); !deadline.Passed() && CountIn(game.Output(), "Score: ") < scores;
          SleepFor(10ms)) {
-        SteerTowardTheDisc(x, x.Capture(window), held);
+        SteerToward(x, x.Capture(window), kGreen, held);
     }
     if (!held.empty()) x.Release(held);
 }

@@ -947,13 +947,13 @@ bool HasSanitizerReport(const std::string& errors) {
     return false;
 }
 
-void SteerTowardTheDisc(XClient& x, const Image& shown, std::string& held) {
+void SteerToward(XClient& x, const Image& shown, Rgb target, std::string& held) {
     const Bounds player = BoundsOf(shown, kBlue);
-    const Bounds disc = BoundsOf(shown, kGreen);
-    if (player.Empty() || disc.Empty()) return;
+    const Bounds toward = BoundsOf(shown, target);
+    if (player.Empty() || toward.Empty()) return;
     // Twice the distance between the centres, on each axis.
-    const int across = (disc.left + disc.right) - (player.left + player.right);
-    const int down = (disc.top + disc.bottom) - (player.top + player.bottom);
+    const int across = (toward.left + toward.right) - (player.left + player.right);
+    const int down = (toward.top + toward.bottom) - (player.top + player.bottom);
     const std::string key = std::abs(across) > std::abs(down) ? (across > 0 ? "d" : "a") : (down > 0 ? "s" : "w");
     if (key == held) return;
     if (!held.empty()) x.Release(held);

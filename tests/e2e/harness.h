@@ -451,7 +451,8 @@ inline constexpr Rgb kRed{255, 0, 0};
 // Where the player is drawn in `image`; empty where it is not.
 inline Bounds PlayerIn(const Image& image) { return BoundsOf(image, kBlue); }
 
-// Holds the one key of W, A, S and D that takes the player towards the disc in `shown`, along
-// the axis where it is further away, and lets go of `held`, the key held before, which becomes
-// the one held now. Where either is not drawn, nothing changes.
-void SteerTowardTheDisc(XClient& x, const Image& shown, std::string& held);
+// Holds the one key of W, A, S and D that takes the player towards what `shown` draws in
+// `target` (the disc, the chaser), along the axis where it is further away, and lets go of
+// `held`, the key held before, which becomes the one held now. Where either is not drawn,
+// nothing changes.
+void SteerToward(XClient& x, const Image& shown, Rgb target, std::string& held);

@@ -182,7 +182,7 @@ protected:
                 Tap("Return");
                 expected.push_back(Heard::Start);
             }
-            SteerTowardTheDisc(x, x.Capture(window), held);
+            SteerToward(x, x.Capture(window), kGreen, held);
         }
         if (!held.empty()) x.Release(held);
         return ScoresIn(game->Output()) > scoresBefore;
@@ -231,13 +231,17 @@ TEST_P(SoundTest, AStartAScoreAndADeathAreHeardInTheirOrderFromAStreamNamedZarve
         ASSERT_TRUE(scored) << game->Output();
         Mark();
         expected.push_back(Heard::Score);
-        // Left alone, the chaser ends the run; it may have done so already, right after the score.
+        // Steered into the chaser, the run ends, which it may have done already, right after the
+        // score. Left alone, a player that keeps its way could stay ahead of the chaser for long.
         const std::string output = game->Output();
         const size_t deaths = DeathsIn(output.substr(0, output.rfind("Score: ")));
+        std::string held;
         for (const Deadline deadline = Deadline::In(20s); DeathsIn(game->Output()) == deaths; SleepFor(10ms)) {
             ASSERT_FALSE(deadline.Passed())
                 << "no death in 20 s after the score; output: " << game->Output() << "; stderr: " << game->Errors();
+            SteerToward(x, x.Capture(window), kOrange, held);
         }
+        if (!held.empty()) x.Release(held);
         Mark();
         expected.push_back(Heard::Death);
         // Effects that came so close together that they ran into one burst (a score right after

@@ -102,7 +102,7 @@ bool ScoreAPoint(XClient& x, unsigned long window, GameProcess& game) {
             ++deaths;
             x.Tap("Return");
         }
-        SteerTowardTheDisc(x, x.Capture(window), held);
+        SteerToward(x, x.Capture(window), kGreen, held);
     }
     if (!held.empty()) x.Release(held);
     return scored;
