@@ -205,7 +205,7 @@ namespace {
 // compositor such as labwc tries for its XWayland, and it does not start without one. The low
 // numbers that Xvfb would take by itself are left for the compositors' XWayland servers. The
 // numbers are shared with every X server on the machine, a chroot's too, through the abstract
-// sockets that servers listen on.
+// sockets that servers listen on. The display probe's cases take numbers above these.
 constexpr int kFirstTestDisplay = 1000;
 constexpr int kLastTestDisplay = 29999;
 

@@ -35,6 +35,10 @@ private:
     int fd;
 };
 
+// An X display number of this process's own: above those that the end-to-end cases' servers take
+// (1000 to 29999), one of which, running beside, was once found listening at the number before.
+std::string OwnDisplayNumber() { return std::to_string(30000 + getpid() % 1000); }
+
 // Each case starts from a machine with no display: the variables unset, an empty runtime folder.
 class DisplayProbeTest : public testing::Test {
 protected:
@@ -75,7 +79,7 @@ TEST_F(DisplayProbeTest, NothingSetOrNothingListeningIsNoDisplay) {
         const char* variable;
         std::string value;
     } cases[] = {
-        {"X display without a server", "DISPLAY", ":" + std::to_string(7000 + getpid() % 1000)},
+        {"X display without a server", "DISPLAY", ":" + OwnDisplayNumber()},
         {"Wayland socket left behind", "WAYLAND_DISPLAY", "wayland-stale"},
         {"Wayland socket left behind, by path", "WAYLAND_DISPLAY", stale},
         {"Wayland display that is not there", "WAYLAND_DISPLAY", "wayland-none"},
@@ -89,7 +93,7 @@ TEST_F(DisplayProbeTest, NothingSetOrNothingListeningIsNoDisplay) {
 }
 
 TEST_F(DisplayProbeTest, AServerListeningWhereTheVariablesLeadIsADisplay) {
-    const std::string number = std::to_string(7000 + getpid() % 1000);
+    const std::string number = OwnDisplayNumber();
     const ListeningSocket x("/tmp/.X11-unix/X" + number, true);
     const ListeningSocket wayland(runtime + "/wayland-test", false);
     const struct {
