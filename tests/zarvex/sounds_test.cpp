@@ -244,8 +244,9 @@ protected:
         }
         return 0;
     }
-    // The device opens on the sound thread as the game starts, and a cue asked for before it is
-    // open waits for it 100 ms at most: under emulation on a busy machine, the start's ran out.
+    // Renders until the device is open, 10 s at most. It opens on the sound thread, and a cue
+    // asked for before then waits for it 100 ms at most: under emulation on a busy machine, the
+    // start's ran out.
     void WaitForTheDevice() {
         for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10); OpenDevice() == 0;) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the device did not open";
@@ -348,10 +349,8 @@ TEST_F(FirstFrameDiskSoundTest, ACueAskedForBeforeTheDeviceOpensIsPlayedOnceItOp
 TEST_F(FirstFrameDiskSoundTest, ACueThatWaitedPastItsTimeForTheDeviceIsDroppedNotPlayedLate) {
     StartTheRunAndOpenTheDevice(std::chrono::milliseconds(300));
     ASSERT_FALSE(HasFatalFailure());
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10); OpenDevice() == 0;) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the device did not open";
-        RenderFor(std::chrono::milliseconds(10));
-    }
+    WaitForTheDevice();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(RenderAndHear(kSoundStart, 0, std::chrono::milliseconds(500))) << "the start was heard late";
     // The device plays what comes after.
     game.HandleEvent(Press(SDLK_ESCAPE));
